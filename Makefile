@@ -1,0 +1,33 @@
+# Entry points. Each target installs the Debian packages it needs first (as root).
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: deps configure build run test bench format clean
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# The standalone app: the plug-in in its own window with audio/MIDI device settings.
+run: build
+	./$(BUILD_DIR)/Tavelorn_artefacts/Release/Standalone/Tavelorn
+
+test: build
+	./scripts/check-format.sh
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	./scripts/check-artefacts.sh $(BUILD_DIR)
+
+bench: build
+	./$(BUILD_DIR)/bench/TavelornBench --benchmark_counters_tabular=true
+
+format:
+	clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,381 @@
+#include "PluginProcessor.h"
+
+#include "Constants.h"
+#include "Parameters.h"
+
+namespace
+{
+namespace kp = tavelorn::k::processor;
+namespace module = tavelorn::state::module;
+
+const juce::Identifier stateType{"TavelornState"};
+const juce::Identifier chainOrderKey{"chainOrder"};
+const juce::Identifier stateVersionKey{"stateVersion"};
+const juce::Identifier historySecondsKey{"prefHistorySeconds"};
+const juce::Identifier assumedSplKey{"prefAssumedSplAt0Dbfs"};
+
+constexpr float defaultHistorySeconds = 300.0f;
+constexpr float defaultAssumedSpl = 105.0f;
+constexpr int stateVersion = 1;
+
+bool on(const std::atomic<float>* value)
+{
+    return tavelorn::params::isOn(value->load());
+}
+} // namespace
+
+TavelornAudioProcessor::TavelornAudioProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters(*this, nullptr, stateType, tavelorn::params::createLayout())
+    , postMixTap(kp::tapCapacitySamples)
+    , postEqTap(kp::tapCapacitySamples)
+    , monitorPostTap(kp::tapCapacitySamples)
+{
+    cacheRawParameters();
+}
+
+TavelornAudioProcessor::~TavelornAudioProcessor() = default;
+
+void TavelornAudioProcessor::cacheRawParameters()
+{
+    namespace p = tavelorn::params;
+    const auto find = [this](const juce::ParameterID& id)
+    {
+        auto* value = parameters.getRawParameterValue(id.getParamID());
+        jassert(value != nullptr);
+        return value;
+    };
+    raw.outputGain = find(p::outputGain);
+    raw.bypass = find(p::bypass);
+    raw.subEnabled = find(p::subEnabled);
+    raw.subAmount = find(p::subAmount);
+    raw.subOctave = find(p::subOctave);
+    raw.subPhase = find(p::subPhase);
+    raw.harmEnabled = find(p::harmEnabled);
+    raw.harmAmount = find(p::harmAmount);
+    raw.harmMode = find(p::harmMode);
+    raw.harmAttackMs = find(p::harmAttackMs);
+    raw.harmSustain = find(p::harmSustain);
+    raw.satEnabled = find(p::satEnabled);
+    raw.satType = find(p::satType);
+    raw.satAmount = find(p::satAmount);
+    raw.satRangeLoHz = find(p::satRangeLoHz);
+    raw.satRangeHiHz = find(p::satRangeHiHz);
+    raw.presenceEnabled = find(p::presenceEnabled);
+    raw.presenceAmount = find(p::presenceAmount);
+    raw.compEnabled = find(p::compEnabled);
+    raw.compAmount = find(p::compAmount);
+    raw.compMode = find(p::compMode);
+    raw.wideEnabled = find(p::wideEnabled);
+    raw.wideAmount = find(p::wideAmount);
+    raw.wideRate = find(p::wideRate);
+    raw.wideDepth = find(p::wideDepth);
+    raw.wideMode = find(p::wideMode);
+    raw.wideLowHz = find(p::wideLowHz);
+    raw.wideHighHz = find(p::wideHighHz);
+    raw.profileLowHz = find(p::profileLowHz);
+    raw.profileRolloff = find(p::profileRolloff);
+    raw.profileSubUpperHz = find(p::profileSubUpperHz);
+}
+
+juce::AudioProcessorParameter* TavelornAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter(tavelorn::params::bypass.getParamID());
+}
+
+juce::AudioProcessorEditor* TavelornAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool TavelornAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    const auto in = layout.getMainInputChannelSet();
+    const auto out = layout.getMainOutputChannelSet();
+    return in == out &&
+           (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+//==============================================================================
+void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : kp::fallbackSampleRate;
+    const int maxBlock = juce::jmax(1, maximumBlockSize);
+    const int channels = getTotalNumInputChannels();
+
+    postMixTap.prepare();
+    postEqTap.prepare();
+    monitorPostTap.prepare();
+    postMonoScratch.assign(static_cast<size_t>(maxBlock), 0.0f);
+    dryMono.assign(static_cast<size_t>(maxBlock), 0.0f);
+
+    dryPath.prepare(sampleRate, maxBlock, channels);
+
+    outputGainSmoother.reset(sampleRate, kp::outputGainRampSeconds);
+    outputGainSmoother.setCurrentAndTargetValue(outputGainTarget(false));
+
+    setLatencySamples(dryPath.latencySamples());
+    preparedBlockSize = maxBlock;
+}
+
+void TavelornAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Nothing is sized before the first prepare: leave the host's audio as it is.
+    if (preparedBlockSize <= 0)
+        return;
+
+    const int total = buffer.getNumSamples();
+    if (total <= preparedBlockSize)
+    {
+        processSubBlock(buffer);
+        return;
+    }
+
+    // A host that sends more than it announced gets its block in prepared-size pieces,
+    // so every stage sees a block it has memory for and no audio is dropped.
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int n = juce::jmin(preparedBlockSize, total - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                       start, n);
+        processSubBlock(piece);
+    }
+}
+
+void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    if (n <= 0)
+        return;
+
+    const int inputChannels = getTotalNumInputChannels();
+    for (int c = inputChannels; c < buffer.getNumChannels(); ++c)
+        buffer.clear(c, 0, n);
+
+    mixDryMono(buffer, n);
+    updateAutoCaptureGate(n);
+    dryPath.process(buffer);
+
+    const bool bypassed = on(raw.bypass);
+    const ModuleSwitches switches = readModuleSwitches(bypassed);
+    const bool anyOn = std::any_of(switches.begin(), switches.end(), [](bool b) { return b; });
+    takeChainOrder(anyOn);
+    runChain(buffer, n);
+    applyChainFade(buffer, n);
+    applyMonoFoldDown(buffer, n);
+
+    postMixTap.writeChannelAverage(buffer, n);
+    monitorPostTap.writeChannelAverage(buffer, n);
+
+    applyOutputGain(buffer, n, bypassed);
+    detectClipping(buffer, n);
+}
+
+void TavelornAudioProcessor::mixDryMono(const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const int channels = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());
+    const float scale = 1.0f / static_cast<float>(juce::jmax(1, channels));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            sum += buffer.getSample(c, i);
+        dryMono[static_cast<size_t>(i)] = sum * scale;
+    }
+}
+
+bool TavelornAudioProcessor::transportPlaying()
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            return position->getIsPlaying();
+    return true;
+}
+
+void TavelornAudioProcessor::updateAutoCaptureGate(int numSamples)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        peak = juce::jmax(peak, std::abs(dryMono[static_cast<size_t>(i)]));
+    const bool active = transportPlaying() && peak > tavelorn::k::capture::activePeak;
+
+    // No capture service asks for automatic collection yet.
+    constexpr bool autoWanted = false;
+    autoCapture.update(autoWanted, active, numSamples, sampleRate);
+}
+
+TavelornAudioProcessor::ModuleSwitches
+TavelornAudioProcessor::readModuleSwitches(bool bypassed) const
+{
+    ModuleSwitches switches{};
+    if (bypassed)
+        return switches;
+    switches[module::eq] = on(raw.presenceEnabled);
+    switches[module::sub] = on(raw.subEnabled);
+    switches[module::harm] = on(raw.harmEnabled);
+    switches[module::wide] = on(raw.wideEnabled);
+    switches[module::comp] = on(raw.compEnabled);
+    switches[module::sat] = on(raw.satEnabled);
+    return switches;
+}
+
+void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
+{
+    const int requested = chainOrderPacked.load(std::memory_order_relaxed);
+    if (chainFadeState == 1)
+    {
+        appliedChainPacked = requested;
+        appliedChainOrder = tavelorn::state::unpackChainOrder(requested);
+        chainFadeState = 2;
+    }
+    if (requested != appliedChainPacked)
+    {
+        // With every module off the order makes no audible difference: no fade needed.
+        if (anyModuleOn)
+            chainFadeState = 1;
+        appliedChainPacked = requested;
+        appliedChainOrder = tavelorn::state::unpackChainOrder(requested);
+    }
+}
+
+void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (const int m : appliedChainOrder)
+    {
+        switch (m)
+        {
+        case module::eq:
+            postEqTap.writeChannelAverage(buffer, numSamples);
+            break;
+        case module::sub:
+        case module::harm:
+        case module::wide:
+        case module::comp:
+        case module::sat:
+        default:
+            break;
+        }
+    }
+}
+
+void TavelornAudioProcessor::applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (chainFadeState == 0)
+        return;
+
+    const float step = 1.0f / static_cast<float>(juce::jmax(1, numSamples - 1));
+    const bool fadeOut = chainFadeState == 1;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* samples = buffer.getWritePointer(c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float t = static_cast<float>(i) * step;
+            samples[i] *= fadeOut ? 1.0f - t : t;
+        }
+    }
+    if (chainFadeState == 2)
+        chainFadeState = 0;
+}
+
+void TavelornAudioProcessor::applyMonoFoldDown(juce::AudioBuffer<float>& buffer,
+                                               int numSamples) const
+{
+    if (!monoFoldDown.load(std::memory_order_relaxed) || buffer.getNumChannels() < 2)
+        return;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float mid = 0.5f * (left[i] + right[i]);
+        left[i] = mid;
+        right[i] = mid;
+    }
+}
+
+float TavelornAudioProcessor::outputGainTarget(bool bypassed) const
+{
+    if (bypassed)
+        return 1.0f;
+    const float db = tavelorn::params::snapToDbGrid(raw.outputGain->load());
+    return juce::Decibels::decibelsToGain(db, kp::outputSilenceFloorDb);
+}
+
+void TavelornAudioProcessor::applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples,
+                                             bool bypassed)
+{
+    outputGainSmoother.setTargetValue(outputGainTarget(bypassed));
+    outputGainSmoother.applyGain(buffer, numSamples);
+}
+
+void TavelornAudioProcessor::detectClipping(const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        if (buffer.getMagnitude(c, 0, numSamples) > tavelorn::k::sub::clipThreshold)
+            clipFlag.store(true, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void TavelornAudioProcessor::setChainOrder(const juce::String& order)
+{
+    const auto parsed = tavelorn::state::parseChainOrder(order);
+    parameters.state.setProperty(chainOrderKey, tavelorn::state::chainOrderToString(parsed),
+                                 nullptr);
+    chainOrderPacked.store(tavelorn::state::packChainOrder(parsed), std::memory_order_relaxed);
+}
+
+juce::String TavelornAudioProcessor::chainOrderString() const
+{
+    return tavelorn::state::chainOrderToString(
+        tavelorn::state::unpackChainOrder(chainOrderPacked.load(std::memory_order_relaxed)));
+}
+
+float TavelornAudioProcessor::preferredHistorySeconds() const
+{
+    return static_cast<float>(
+        parameters.state.getProperty(historySecondsKey, defaultHistorySeconds));
+}
+
+void TavelornAudioProcessor::setPreferredHistorySeconds(float seconds)
+{
+    parameters.state.setProperty(historySecondsKey, seconds, nullptr);
+}
+
+float TavelornAudioProcessor::preferredAssumedSpl() const
+{
+    return static_cast<float>(parameters.state.getProperty(assumedSplKey, defaultAssumedSpl));
+}
+
+void TavelornAudioProcessor::setPreferredAssumedSpl(float spl)
+{
+    parameters.state.setProperty(assumedSplKey, spl, nullptr);
+}
+
+//==============================================================================
+void TavelornAudioProcessor::getStateInformation(juce::MemoryBlock& dest)
+{
+    auto copy = parameters.copyState();
+    copy.setProperty(stateVersionKey, stateVersion, nullptr);
+    if (const auto xml = copy.createXml())
+        copyXmlToBinary(*xml, dest);
+}
+
+void TavelornAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(stateType))
+        return;
+
+    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    setChainOrder(parameters.state.getProperty(chainOrderKey, juce::String()).toString());
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TavelornAudioProcessor();
+}

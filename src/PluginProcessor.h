@@ -1,0 +1,146 @@
+#pragma once
+
+#include "ChainOrder.h"
+#include "dsp/DryPath.h"
+#include "dsp/MonoTap.h"
+#include "learn/AutoCaptureGate.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+/** The plug-in: analyses the dry input, runs the six engines in the user's chain order,
+    folds to mono on request, feeds the editor's taps and applies the output stage. */
+class TavelornAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TavelornAudioProcessor();
+    ~TavelornAudioProcessor() override;
+
+    const juce::String getName() const override { return "Tavelorn"; }
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& dest) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    /** Message thread (one reader per tap): copy up to maxSamples of the tap's mono signal,
+        oldest first, and consume them. Returns the count copied. */
+    int readPostMixTap(float* dest, int maxSamples) { return postMixTap.read(dest, maxSamples); }
+    int readPostEqTap(float* dest, int maxSamples) { return postEqTap.read(dest, maxSamples); }
+    int readMonitorPostTap(float* dest, int maxSamples)
+    {
+        return monitorPostTap.read(dest, maxSamples);
+    }
+
+    /** Message thread: whether an output peak passed the clip ceiling since the last call. */
+    bool consumeClipFlag() { return clipFlag.exchange(false); }
+
+    /** Message thread: parses, stores the normalised text in the state tree and hands the
+        order to the audio thread, which takes it at its next block. */
+    void setChainOrder(const juce::String& order);
+    /** Any thread: the requested order, which the audio thread may not have applied yet. */
+    juce::String chainOrderString() const;
+
+    /** Message thread: the monitor's history length and assumed SPL at 0 dBFS, kept in the
+        state tree so they travel with the session. */
+    float preferredHistorySeconds() const;
+    void setPreferredHistorySeconds(float seconds);
+    float preferredAssumedSpl() const;
+    void setPreferredAssumedSpl(float spl);
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    /** Held down by the editor's MONO audition (relaxed; read once per block). */
+    std::atomic<bool> monoFoldDown{false};
+
+private:
+    struct RawParams
+    {
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* bypass = nullptr;
+        std::atomic<float>* subEnabled = nullptr;
+        std::atomic<float>* subAmount = nullptr;
+        std::atomic<float>* subOctave = nullptr;
+        std::atomic<float>* subPhase = nullptr;
+        std::atomic<float>* harmEnabled = nullptr;
+        std::atomic<float>* harmAmount = nullptr;
+        std::atomic<float>* harmMode = nullptr;
+        std::atomic<float>* harmAttackMs = nullptr;
+        std::atomic<float>* harmSustain = nullptr;
+        std::atomic<float>* satEnabled = nullptr;
+        std::atomic<float>* satType = nullptr;
+        std::atomic<float>* satAmount = nullptr;
+        std::atomic<float>* satRangeLoHz = nullptr;
+        std::atomic<float>* satRangeHiHz = nullptr;
+        std::atomic<float>* presenceEnabled = nullptr;
+        std::atomic<float>* presenceAmount = nullptr;
+        std::atomic<float>* compEnabled = nullptr;
+        std::atomic<float>* compAmount = nullptr;
+        std::atomic<float>* compMode = nullptr;
+        std::atomic<float>* wideEnabled = nullptr;
+        std::atomic<float>* wideAmount = nullptr;
+        std::atomic<float>* wideRate = nullptr;
+        std::atomic<float>* wideDepth = nullptr;
+        std::atomic<float>* wideMode = nullptr;
+        std::atomic<float>* wideLowHz = nullptr;
+        std::atomic<float>* wideHighHz = nullptr;
+        std::atomic<float>* profileLowHz = nullptr;
+        std::atomic<float>* profileRolloff = nullptr;
+        std::atomic<float>* profileSubUpperHz = nullptr;
+    };
+
+    // Which module switches are on this block (all off while bypassed).
+    using ModuleSwitches = std::array<bool, tavelorn::state::module::count>;
+
+    void cacheRawParameters();
+    void processSubBlock(juce::AudioBuffer<float>& buffer);
+    void mixDryMono(const juce::AudioBuffer<float>& buffer, int numSamples);
+    bool transportPlaying();
+    void updateAutoCaptureGate(int numSamples);
+    ModuleSwitches readModuleSwitches(bool bypassed) const;
+    void takeChainOrder(bool anyModuleOn);
+    void runChain(juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;
+    float outputGainTarget(bool bypassed) const;
+    void applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed);
+    void detectClipping(const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    tavelorn::learn::AutoCaptureGate autoCapture;
+    double sampleRate = 48000.0;
+    int preparedBlockSize = 0; // 0 until the first prepareToPlay
+    tavelorn::dsp::DryPath dryPath;
+    std::atomic<bool> clipFlag{false};
+    RawParams raw;
+
+    std::atomic<int> chainOrderPacked{
+        tavelorn::state::packChainOrder(tavelorn::state::defaultChainOrder)};
+    tavelorn::state::ChainOrder appliedChainOrder = tavelorn::state::defaultChainOrder;
+    int appliedChainPacked = tavelorn::state::packChainOrder(tavelorn::state::defaultChainOrder);
+    int chainFadeState = 0; // 0 idle, 1 fade-out block, 2 fade-in block
+
+    tavelorn::dsp::MonoTap postMixTap;
+    tavelorn::dsp::MonoTap postEqTap;
+    tavelorn::dsp::MonoTap monitorPostTap;
+    std::vector<float> postMonoScratch;
+    std::vector<float> dryMono; // the block's dry mono mix, read by capture gating
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother{1.0f};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelornAudioProcessor)
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace tavelorn::dsp
+{
+/** A single-producer single-consumer mono hand-over from the audio thread to one editor
+    reader. Storage is sized by prepare(); until then every write is dropped. A block that
+    does not fit whole is dropped whole, so readers never see a torn block. */
+class MonoTap
+{
+public:
+    explicit MonoTap(int capacitySamples);
+
+    /** Message thread, while no block runs. */
+    void prepare();
+
+    /** Audio thread: writes the per-sample average of the buffer's channels. */
+    void writeChannelAverage(const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** Audio thread: writes a mono block as it is. */
+    void writeSamples(const float* samples, int numSamples);
+
+    /** The single reader thread: copies up to maxSamples in FIFO order and consumes them. */
+    int read(float* dest, int maxSamples);
+
+    int capacity() const { return fifo.getTotalSize(); }
+
+private:
+    template <typename SampleAt>
+    void write(int numSamples, SampleAt&& sampleAt);
+
+    juce::AbstractFifo fifo;
+    std::vector<float> storage;
+};
+
+} // namespace tavelorn::dsp

@@ -1,0 +1,386 @@
+#include "PluginProcessor.h"
+#include "Parameters.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace tavelorn::test;
+namespace p = tavelorn::params;
+
+constexpr double rate = 48000.0;
+
+juce::AudioBuffer<float> constantBlock(int channels, int n, float value)
+{
+    juce::AudioBuffer<float> buffer(channels, n);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), value, n);
+    return buffer;
+}
+
+bool sameSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c),
+                        sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
+TEST(Processor, FreshInstancePassesAudioBitExact)
+{
+    TavelornAudioProcessor processor;
+    processor.prepareToPlay(rate, 512);
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        fillSine(buffer, rate, 55.0, 0.8f, block * 512);
+        const juce::AudioBuffer<float> input(buffer);
+        process(processor, buffer);
+        ASSERT_TRUE(sameSamples(buffer, input)) << "block " << block;
+    }
+}
+
+TEST(Processor, BlockBeforePrepareIsLeftUntouched)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::outputGain, -12.0f);
+    juce::AudioBuffer<float> buffer(2, 256);
+    fillSine(buffer, rate, 100.0, 0.5f);
+    const juce::AudioBuffer<float> input(buffer);
+    process(processor, buffer);
+    EXPECT_TRUE(sameSamples(buffer, input));
+}
+
+TEST(Processor, BlockLargerThanPreparedIsProcessedInPieces)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::outputGain, -6.0f);
+    processor.prepareToPlay(rate, 64);
+
+    juce::AudioBuffer<float> buffer = constantBlock(2, 1000, 0.5f);
+    process(processor, buffer);
+
+    const float gain = juce::Decibels::decibelsToGain(-6.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_FLOAT_EQ(buffer.getSample(c, i), 0.5f * gain) << c << ":" << i;
+
+    std::vector<float> tap(2000);
+    EXPECT_EQ(processor.readPostMixTap(tap.data(), 2000), 1000);
+}
+
+TEST(Processor, ZeroSampleBlockIsHarmless)
+{
+    TavelornAudioProcessor processor;
+    processor.prepareToPlay(rate, 64);
+    juce::AudioBuffer<float> empty(2, 0);
+    process(processor, empty);
+    std::vector<float> tap(16);
+    EXPECT_EQ(processor.readPostMixTap(tap.data(), 16), 0);
+}
+
+TEST(Processor, OutputGainStartsWithoutRampAndSilencesAtTheFloor)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::outputGain, -6.0f);
+    processor.prepareToPlay(rate, 128);
+    auto buffer = constantBlock(2, 128, 1.0f);
+    process(processor, buffer);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), juce::Decibels::decibelsToGain(-6.0f));
+
+    // The slider stops at -24 dB; the grid snap still applies on the way.
+    setPlain(processor, p::outputGain, -0.004f);
+    for (int block = 0; block < 10; ++block)
+    {
+        buffer = constantBlock(2, 128, 1.0f);
+        process(processor, buffer);
+    }
+    EXPECT_FLOAT_EQ(buffer.getSample(1, 127), 1.0f);
+}
+
+TEST(Processor, BypassRampsTheOutputGainToUnityOver20ms)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::outputGain, -12.0f);
+    processor.prepareToPlay(rate, 960);
+    const float quiet = juce::Decibels::decibelsToGain(-12.0f);
+
+    setPlain(processor, p::bypass, 1.0f);
+    auto buffer = constantBlock(1 + 1, 960, 1.0f);
+    process(processor, buffer);
+
+    // 20 ms at 48 kHz is 960 steps: the first sample has taken one step, the last all.
+    const float step = (1.0f - quiet) / 960.0f;
+    EXPECT_NEAR(buffer.getSample(0, 0), quiet + step, 1e-5f);
+    EXPECT_NEAR(buffer.getSample(0, 479), quiet + 480 * step, 1e-4f);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 959), 1.0f);
+
+    buffer = constantBlock(2, 960, 1.0f);
+    process(processor, buffer);
+    EXPECT_FLOAT_EQ(buffer.getSample(1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(buffer.getSample(1, 959), 1.0f);
+}
+
+TEST(Processor, ChainOrderChangeFadesOutThenIn)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::subEnabled, 1.0f);
+    processor.prepareToPlay(rate, 64);
+    auto buffer = constantBlock(2, 64, 0.5f);
+    process(processor, buffer);
+
+    processor.setChainOrder("comp,sat");
+    EXPECT_EQ(processor.chainOrderString(), "sub,eq,harm,comp,wide,sat");
+
+    buffer = constantBlock(2, 64, 0.5f);
+    process(processor, buffer);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.5f);
+    EXPECT_EQ(buffer.getSample(0, 63), 0.0f);
+    EXPECT_EQ(buffer.getSample(1, 63), 0.0f);
+
+    buffer = constantBlock(2, 64, 0.5f);
+    process(processor, buffer);
+    EXPECT_EQ(buffer.getSample(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 63), 0.5f);
+    EXPECT_NEAR(buffer.getSample(0, 21), 0.5f * 21.0f / 63.0f, 1e-6f);
+
+    buffer = constantBlock(2, 64, 0.5f);
+    process(processor, buffer);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.5f);
+}
+
+TEST(Processor, OneSampleBlocksDuringAFadeUseTZero)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::satEnabled, 1.0f);
+    processor.prepareToPlay(rate, 64);
+    processor.setChainOrder("wide,sat");
+
+    auto buffer = constantBlock(2, 1, 0.25f);
+    process(processor, buffer); // fade-out block: t = 0 keeps the sample
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.25f);
+
+    buffer = constantBlock(2, 1, 0.25f);
+    process(processor, buffer); // fade-in block: t = 0 mutes it
+    EXPECT_EQ(buffer.getSample(0, 0), 0.0f);
+
+    buffer = constantBlock(2, 1, 0.25f);
+    process(processor, buffer);
+    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.25f);
+}
+
+TEST(Processor, ChainOrderChangeWithEveryModuleOffOrBypassedTakesEffectWithoutFade)
+{
+    for (const bool bypassWithModuleOn : {false, true})
+    {
+        TavelornAudioProcessor processor;
+        if (bypassWithModuleOn)
+        {
+            setPlain(processor, p::compEnabled, 1.0f);
+            setPlain(processor, p::bypass, 1.0f);
+        }
+        processor.prepareToPlay(rate, 32);
+        processor.setChainOrder("comp,eq");
+        for (int block = 0; block < 3; ++block)
+        {
+            auto buffer = constantBlock(2, 32, 0.5f);
+            process(processor, buffer);
+            EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.5f);
+            EXPECT_FLOAT_EQ(buffer.getSample(0, 31), 0.5f);
+        }
+    }
+}
+
+TEST(Processor, MonoFoldDownAveragesStereoAndLeavesMonoAlone)
+{
+    {
+        TavelornAudioProcessor processor;
+        processor.prepareToPlay(rate, 16);
+        processor.monoFoldDown = true;
+        juce::AudioBuffer<float> buffer(2, 16);
+        for (int i = 0; i < 16; ++i)
+        {
+            buffer.setSample(0, i, 0.5f);
+            buffer.setSample(1, i, -0.25f);
+        }
+        process(processor, buffer);
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_FLOAT_EQ(buffer.getSample(0, i), 0.125f);
+            EXPECT_FLOAT_EQ(buffer.getSample(1, i), 0.125f);
+        }
+    }
+    {
+        TavelornAudioProcessor processor;
+        ASSERT_TRUE(useLayout(processor, juce::AudioChannelSet::mono()));
+        processor.prepareToPlay(rate, 16);
+        processor.monoFoldDown = true;
+        auto buffer = constantBlock(1, 16, 0.75f);
+        process(processor, buffer);
+        EXPECT_FLOAT_EQ(buffer.getSample(0, 15), 0.75f);
+    }
+}
+
+TEST(Processor, ClipFlagNeedsAPeakAboveTheCeilingAndStaysUntilConsumed)
+{
+    TavelornAudioProcessor processor;
+    processor.prepareToPlay(rate, 32);
+
+    auto buffer = constantBlock(2, 32, -0.999f);
+    process(processor, buffer);
+    EXPECT_FALSE(processor.consumeClipFlag());
+
+    buffer = constantBlock(2, 32, 0.0f);
+    buffer.setSample(1, 7, 0.9991f);
+    process(processor, buffer);
+    buffer = constantBlock(2, 32, 0.0f);
+    process(processor, buffer);
+    EXPECT_TRUE(processor.consumeClipFlag());
+    EXPECT_FALSE(processor.consumeClipFlag());
+}
+
+TEST(Processor, TapsCarryTheMonoMixInOrder)
+{
+    TavelornAudioProcessor processor;
+    processor.prepareToPlay(rate, 8);
+    juce::AudioBuffer<float> buffer(2, 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        buffer.setSample(0, i, static_cast<float>(i));
+        buffer.setSample(1, i, static_cast<float>(i) + 1.0f);
+    }
+    process(processor, buffer);
+
+    for (auto read :
+         {&TavelornAudioProcessor::readPostMixTap, &TavelornAudioProcessor::readPostEqTap,
+          &TavelornAudioProcessor::readMonitorPostTap})
+    {
+        float out[16] = {};
+        ASSERT_EQ((processor.*read)(out, 3), 3);
+        EXPECT_FLOAT_EQ(out[0], 0.5f);
+        EXPECT_FLOAT_EQ(out[2], 2.5f);
+        ASSERT_EQ((processor.*read)(out, 16), 5);
+        EXPECT_FLOAT_EQ(out[4], 7.5f);
+        EXPECT_EQ((processor.*read)(out, 16), 0);
+    }
+}
+
+TEST(Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    TavelornAudioProcessor processor;
+    using Set = juce::AudioChannelSet;
+    const auto supports = [&](const Set& in, const Set& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(in);
+        layout.outputBuses.add(out);
+        return processor.checkBusesLayoutSupported(layout);
+    };
+    EXPECT_TRUE(supports(Set::mono(), Set::mono()));
+    EXPECT_TRUE(supports(Set::stereo(), Set::stereo()));
+    EXPECT_FALSE(supports(Set::mono(), Set::stereo()));
+    EXPECT_FALSE(supports(Set::stereo(), Set::mono()));
+    EXPECT_FALSE(supports(Set::create5point1(), Set::create5point1()));
+    EXPECT_FALSE(supports(Set::disabled(), Set::stereo()));
+}
+
+TEST(Processor, FixedHostFacingFacts)
+{
+    TavelornAudioProcessor processor;
+    processor.prepareToPlay(rate, 64);
+    EXPECT_EQ(processor.getName(), "Tavelorn");
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE(processor.acceptsMidi());
+    EXPECT_FALSE(processor.producesMidi());
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getProgramName(0), "");
+    ASSERT_NE(processor.getBypassParameter(), nullptr);
+    EXPECT_EQ(processor.getBypassParameter(),
+              processor.parameters.getParameter(p::bypass.getParamID()));
+}
+
+TEST(Processor, OddSampleRatesAndBlockSizesRun)
+{
+    for (const double sr : {0.0, 22050.0, 44100.0, 96000.0, 192000.0})
+        for (const int maxBlock : {1, 17, 4096})
+        {
+            TavelornAudioProcessor processor;
+            setPlain(processor, p::subEnabled, 1.0f);
+            processor.prepareToPlay(sr, maxBlock);
+            juce::AudioBuffer<float> buffer(2, maxBlock);
+            fillSine(buffer, sr > 0 ? sr : 48000.0, 41.2, 0.5f);
+            process(processor, buffer);
+            processor.setChainOrder("sat,wide");
+            process(processor, buffer);
+            EXPECT_LE(buffer.getMagnitude(0, maxBlock), 0.5f + 1e-6f);
+        }
+}
+
+TEST(ProcessorState, ChainOrderAndPreferencesSurviveSaveAndLoad)
+{
+    juce::MemoryBlock blob;
+    {
+        TavelornAudioProcessor processor;
+        processor.setChainOrder("comp,sat");
+        processor.setPreferredHistorySeconds(900.0f);
+        processor.setPreferredAssumedSpl(98.0f);
+        setPlain(processor, p::satAmount, 120.0f);
+        processor.getStateInformation(blob);
+    }
+    TavelornAudioProcessor restored;
+    EXPECT_FLOAT_EQ(restored.preferredHistorySeconds(), 300.0f);
+    EXPECT_FLOAT_EQ(restored.preferredAssumedSpl(), 105.0f);
+
+    restored.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_EQ(restored.chainOrderString(), "sub,eq,harm,comp,wide,sat");
+    EXPECT_EQ(restored.parameters.state.getProperty("chainOrder").toString(),
+              "sub,eq,harm,comp,wide,sat");
+    EXPECT_FLOAT_EQ(restored.preferredHistorySeconds(), 900.0f);
+    EXPECT_FLOAT_EQ(restored.preferredAssumedSpl(), 98.0f);
+    EXPECT_FLOAT_EQ(restored.parameters.getRawParameterValue(p::satAmount.getParamID())->load(),
+                    120.0f);
+}
+
+TEST(ProcessorState, DamagedOrForeignBlobsChangeNothing)
+{
+    TavelornAudioProcessor processor;
+    processor.setChainOrder("wide,sat");
+    setPlain(processor, p::wideAmount, 33.0f);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("SomethingElse"), foreign);
+    const char garbage[] = "VC2!\x10\x00\x00\x00not really xml";
+    for (const auto& [data, size] :
+         {std::pair<const void*, int>{foreign.getData(), static_cast<int>(foreign.getSize())},
+          std::pair<const void*, int>{garbage, static_cast<int>(sizeof(garbage))},
+          std::pair<const void*, int>{garbage, 3}, std::pair<const void*, int>{nullptr, 0}})
+    {
+        processor.setStateInformation(data, size);
+        EXPECT_EQ(processor.chainOrderString(), "sub,eq,harm,wide,sat,comp");
+        EXPECT_FLOAT_EQ(
+            processor.parameters.getRawParameterValue(p::wideAmount.getParamID())->load(), 33.0f);
+    }
+}
+
+TEST(ProcessorState, SavedStateCarriesItsVersion)
+{
+    TavelornAudioProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("TavelornState"));
+    EXPECT_EQ(xml->getIntAttribute("stateVersion"), 1);
+    EXPECT_EQ(xml->getNumChildElements(), 33);
+    EXPECT_FALSE(xml->hasAttribute("chainOrder"));
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+using namespace tavelorn::test;
+namespace p = tavelorn::params;
+
+// Every switch on, every block size from 1 to the maximum, parameters, chain order and
+// MONO changing between blocks: processBlock must never touch the heap.
+TEST(Realtime, ProcessBlockNeverAllocates)
+{
+    constexpr int maxBlock = 512;
+    constexpr double rate = 48000.0;
+    TavelornAudioProcessor processor;
+    for (const auto* id : {&p::subEnabled, &p::harmEnabled, &p::satEnabled, &p::presenceEnabled,
+                           &p::compEnabled, &p::wideEnabled})
+        setPlain(processor, *id, 1.0f);
+    processor.prepareToPlay(rate, maxBlock);
+
+    juce::AudioBuffer<float> buffer(2, maxBlock);
+    juce::MidiBuffer midi;
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> blockSize(1, maxBlock);
+    const char* orders[] = {"comp,sat", "", "sat,comp,wide,harm,eq", "wide,sat"};
+    std::vector<float> tapReader(static_cast<size_t>(maxBlock));
+
+    std::size_t allocations = 0;
+    int samplePosition = 0;
+    for (int block = 0; block < 4000; ++block)
+    {
+        const int n = blockSize(random);
+        buffer.setSize(2, n, false, false, true);
+        fillSine(buffer, rate, 55.0, 0.7f, samplePosition);
+        samplePosition += n;
+
+        if (block % 97 == 0)
+            processor.setChainOrder(orders[(block / 97) % 4]);
+        if (block % 50 == 0)
+            setPlain(processor, p::outputGain, static_cast<float>(block % 36) - 24.0f);
+        if (block % 333 == 0)
+            setPlain(processor, p::bypass, (block / 333) % 2 == 0 ? 1.0f : 0.0f);
+        processor.monoFoldDown = (block / 200) % 2 == 1;
+
+        {
+            const ScopedAllocationCounter counter;
+            processor.processBlock(buffer, midi);
+            allocations += counter.count();
+        }
+        processor.readPostMixTap(tapReader.data(), maxBlock);
+    }
+    EXPECT_EQ(allocations, 0u);
+}
+
+TEST(Realtime, AllocationCounterSeesHeapUse)
+{
+    const ScopedAllocationCounter counter;
+    std::vector<float> standard(1000);
+    const auto afterOperatorNew = counter.count();
+    juce::HeapBlock<float> framework(100); // straight to malloc
+    standard[0] = framework[0] = 1.0f;
+    EXPECT_GE(afterOperatorNew, 1u);
+    EXPECT_GT(counter.count(), afterOperatorNew);
+    EXPECT_EQ(standard[0], framework[0]);
+}
+
+} // namespace
