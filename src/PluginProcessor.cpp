@@ -320,6 +320,11 @@ void TavelornAudioProcessor::detectClipping(const juce::AudioBuffer<float>& buff
 }
 
 //==============================================================================
+tavelorn::dsp::PlaybackProfile TavelornAudioProcessor::currentProfile() const
+{
+    return {raw.profileLowHz->load(), raw.profileRolloff->load(), raw.profileSubUpperHz->load()};
+}
+
 void TavelornAudioProcessor::setChainOrder(const juce::String& order)
 {
     const auto parsed = tavelorn::state::parseChainOrder(order);

@@ -3,6 +3,7 @@
 #include "ChainOrder.h"
 #include "dsp/DryPath.h"
 #include "dsp/MonoTap.h"
+#include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,6 +51,9 @@ public:
 
     /** Message thread: whether an output peak passed the clip ceiling since the last call. */
     bool consumeClipFlag() { return clipFlag.exchange(false); }
+
+    /** Any thread: the playback profile from its three parameters, read afresh. */
+    tavelorn::dsp::PlaybackProfile currentProfile() const;
 
     /** Message thread: parses, stores the normalised text in the state tree and hands the
         order to the audio thread, which takes it at its next block. */

@@ -384,3 +384,23 @@ TEST(ProcessorState, SavedStateCarriesItsVersion)
 }
 
 } // namespace
+
+namespace
+{
+TEST(Processor, CurrentProfileReadsTheThreeMonitorParameters)
+{
+    TavelornAudioProcessor processor;
+    auto profile = processor.currentProfile();
+    EXPECT_FLOAT_EQ(profile.lowHz, 30.0f);
+    EXPECT_FLOAT_EQ(profile.rolloff, 12.0f);
+    EXPECT_FLOAT_EQ(profile.subUpperHz, 90.0f);
+
+    tavelorn::test::setPlain(processor, tavelorn::params::profileLowHz, 60.0f);
+    tavelorn::test::setPlain(processor, tavelorn::params::profileRolloff, 24.0f);
+    tavelorn::test::setPlain(processor, tavelorn::params::profileSubUpperHz, 100.0f);
+    profile = processor.currentProfile();
+    EXPECT_FLOAT_EQ(profile.lowHz, 60.0f);
+    EXPECT_FLOAT_EQ(profile.rolloff, 24.0f);
+    EXPECT_FLOAT_EQ(profile.subUpperHz, 100.0f);
+}
+} // namespace
