@@ -111,6 +111,9 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     postMonoScratch.assign(static_cast<size_t>(maxBlock), 0.0f);
     dryMono.assign(static_cast<size_t>(maxBlock), 0.0f);
 
+    wideEngine.prepare(newSampleRate, maxBlock);
+    satEngine.prepare(newSampleRate, maxBlock, kp::satChannels);
+
     dryPath.prepare(sampleRate, maxBlock, channels);
 
     outputGainSmoother.reset(sampleRate, kp::outputGainRampSeconds);
@@ -163,7 +166,8 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     const ModuleSwitches switches = readModuleSwitches(bypassed);
     const bool anyOn = std::any_of(switches.begin(), switches.end(), [](bool b) { return b; });
     takeChainOrder(anyOn);
-    runChain(buffer, n);
+    const EngineParams params{readWideParams(bypassed), readSatParams(bypassed)};
+    runChain(buffer, n, params);
     applyChainFade(buffer, n);
     applyMonoFoldDown(buffer, n);
 
@@ -222,6 +226,30 @@ TavelornAudioProcessor::readModuleSwitches(bool bypassed) const
     return switches;
 }
 
+tavelorn::wide::WideEngine::Params TavelornAudioProcessor::readWideParams(bool bypassed) const
+{
+    tavelorn::wide::WideEngine::Params p;
+    p.enabled = on(raw.wideEnabled) && !bypassed;
+    p.amount = raw.wideAmount->load();
+    p.rate = raw.wideRate->load();
+    p.depth = raw.wideDepth->load();
+    p.mode = tavelorn::params::choiceIndex(raw.wideMode->load());
+    p.lowHz = raw.wideLowHz->load();
+    p.highHz = raw.wideHighHz->load();
+    return p;
+}
+
+tavelorn::sat::SatEngine::Params TavelornAudioProcessor::readSatParams(bool bypassed) const
+{
+    tavelorn::sat::SatEngine::Params p;
+    p.enabled = on(raw.satEnabled) && !bypassed;
+    p.type = tavelorn::params::choiceIndex(raw.satType->load());
+    p.amount = raw.satAmount->load();
+    p.rangeLoHz = raw.satRangeLoHz->load();
+    p.rangeHiHz = raw.satRangeHiHz->load();
+    return p;
+}
+
 void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
 {
     const int requested = chainOrderPacked.load(std::memory_order_relaxed);
@@ -241,7 +269,8 @@ void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
     }
 }
 
-void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numSamples)
+void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numSamples,
+                                      const EngineParams& params)
 {
     for (const int m : appliedChainOrder)
     {
@@ -250,11 +279,15 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
         case module::eq:
             postEqTap.writeChannelAverage(buffer, numSamples);
             break;
+        case module::wide:
+            wideEngine.process(buffer, numSamples, currentProfile(), params.wide);
+            break;
+        case module::sat:
+            satEngine.process(buffer, numSamples, params.sat);
+            break;
         case module::sub:
         case module::harm:
-        case module::wide:
         case module::comp:
-        case module::sat:
         default:
             break;
         }

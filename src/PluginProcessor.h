@@ -5,6 +5,8 @@
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
+#include "sat/SatEngine.h"
+#include "wide/WideEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,6 +72,10 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // The engines; the editor reads their snapshot().
+    tavelorn::wide::WideEngine wideEngine;
+    tavelorn::sat::SatEngine satEngine;
+
     /** Held down by the editor's MONO audition (relaxed; read once per block). */
     std::atomic<bool> monoFoldDown{false};
 
@@ -112,14 +118,23 @@ private:
     // Which module switches are on this block (all off while bypassed).
     using ModuleSwitches = std::array<bool, tavelorn::state::module::count>;
 
+    // The engines' parameter records of one block.
+    struct EngineParams
+    {
+        tavelorn::wide::WideEngine::Params wide;
+        tavelorn::sat::SatEngine::Params sat;
+    };
+
     void cacheRawParameters();
     void processSubBlock(juce::AudioBuffer<float>& buffer);
     void mixDryMono(const juce::AudioBuffer<float>& buffer, int numSamples);
     bool transportPlaying();
     void updateAutoCaptureGate(int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;
+    tavelorn::wide::WideEngine::Params readWideParams(bool bypassed) const;
+    tavelorn::sat::SatEngine::Params readSatParams(bool bypassed) const;
     void takeChainOrder(bool anyModuleOn);
-    void runChain(juce::AudioBuffer<float>& buffer, int numSamples);
+    void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const EngineParams& params);
     void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;
     float outputGainTarget(bool bypassed) const;

@@ -157,22 +157,31 @@ TEST(Processor, ChainOrderChangeFadesOutThenIn)
 
 TEST(Processor, OneSampleBlocksDuringAFadeUseTZero)
 {
-    TavelornAudioProcessor processor;
-    setPlain(processor, p::satEnabled, 1.0f);
-    processor.prepareToPlay(rate, 64);
+    // The saturator is on and shapes the signal; a twin without the order change gives what
+    // each block sounds like unfaded (the other modules are off, so the order is inaudible).
+    TavelornAudioProcessor processor, twin;
+    for (auto* each : {&processor, &twin})
+    {
+        setPlain(*each, p::satEnabled, 1.0f);
+        each->prepareToPlay(rate, 64);
+    }
     processor.setChainOrder("wide,sat");
 
-    auto buffer = constantBlock(2, 1, 0.25f);
-    process(processor, buffer); // fade-out block: t = 0 keeps the sample
-    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.25f);
-
-    buffer = constantBlock(2, 1, 0.25f);
-    process(processor, buffer); // fade-in block: t = 0 mutes it
-    EXPECT_EQ(buffer.getSample(0, 0), 0.0f);
-
-    buffer = constantBlock(2, 1, 0.25f);
-    process(processor, buffer);
-    EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.25f);
+    const auto runBoth = [&]
+    {
+        auto faded = constantBlock(2, 1, 0.25f);
+        auto unfaded = constantBlock(2, 1, 0.25f);
+        process(processor, faded);
+        process(twin, unfaded);
+        return std::make_pair(faded.getSample(0, 0), unfaded.getSample(0, 0));
+    };
+    const auto fadeOut = runBoth(); // t = 0 keeps the sample
+    EXPECT_EQ(fadeOut.first, fadeOut.second);
+    const auto fadeIn = runBoth(); // t = 0 mutes it
+    EXPECT_EQ(fadeIn.first, 0.0f);
+    EXPECT_NE(fadeIn.second, 0.0f);
+    const auto after = runBoth();
+    EXPECT_EQ(after.first, after.second);
 }
 
 TEST(Processor, ChainOrderChangeWithEveryModuleOffOrBypassedTakesEffectWithoutFade)
@@ -402,5 +411,101 @@ TEST(Processor, CurrentProfileReadsTheThreeMonitorParameters)
     EXPECT_FLOAT_EQ(profile.lowHz, 60.0f);
     EXPECT_FLOAT_EQ(profile.rolloff, 24.0f);
     EXPECT_FLOAT_EQ(profile.subUpperHz, 100.0f);
+}
+} // namespace
+
+namespace
+{
+using namespace tavelorn::test;
+namespace p = tavelorn::params;
+
+TEST(ProcessorEngines, SatAndWideReceiveTheirParametersAndBypass)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::satEnabled, 1.0f);
+    setPlain(processor, p::satType, 4.0f); // "Fuzz"
+    setPlain(processor, p::satAmount, 150.0f);
+    setPlain(processor, p::satRangeLoHz, 200.0f);
+    setPlain(processor, p::satRangeHiHz, 5000.0f);
+    setPlain(processor, p::wideEnabled, 1.0f);
+    setPlain(processor, p::wideLowHz, 100.0f);
+    setPlain(processor, p::profileSubUpperHz, 120.0f);
+    processor.prepareToPlay(48000.0, 128);
+
+    juce::AudioBuffer<float> buffer(2, 128);
+    fillSine(buffer, 48000.0, 220.0, 0.5f);
+    process(processor, buffer);
+    const auto sat = processor.satEngine.snapshot();
+    EXPECT_TRUE(sat.active);
+    EXPECT_EQ(sat.type, 4);
+    EXPECT_FLOAT_EQ(sat.drive, 11.5f);
+    EXPECT_FLOAT_EQ(sat.loHz, 200.0f);
+    EXPECT_FLOAT_EQ(sat.hiHz, 5000.0f);
+    const auto wide = processor.wideEngine.snapshot();
+    EXPECT_TRUE(wide.active);
+    EXPECT_FLOAT_EQ(wide.highpassHz, 120.0f); // the sub band top wins over "wide.lowHz"
+
+    // Bypassed: the widener stops at once, the saturator after its one-block fade-out.
+    setPlain(processor, p::bypass, 1.0f);
+    process(processor, buffer);
+    EXPECT_FALSE(processor.wideEngine.snapshot().active);
+    EXPECT_TRUE(processor.satEngine.snapshot().active);
+    process(processor, buffer);
+    EXPECT_FALSE(processor.satEngine.snapshot().active);
+}
+
+// Both engines at parameter extremes over rates and block sizes, stereo and mono, with
+// full-scale input: every output sample finite and bounded.
+TEST(ProcessorEngines, SatAndWideSweepStaysFiniteAndBounded)
+{
+    struct Extreme
+    {
+        float satType, satAmount, satLo, satHi, wideAmount, wideRate, wideDepth, wideMode, wideLow;
+    };
+    const Extreme extremes[] = {
+        {4.0f, 150.0f, 40.0f, 500.0f, 150.0f, 100.0f, 100.0f, 0.0f, 55.0f},
+        {3.0f, 150.0f, 500.0f, 20000.0f, 150.0f, 0.0f, 0.0f, 2.0f, 400.0f},
+        {1.0f, 0.0f, 40.0f, 20000.0f, 0.0f, 100.0f, 0.0f, 1.0f, 55.0f},
+    };
+    for (const auto& layout : {juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono()})
+        for (const double sr : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+            for (const int blockSize : {1, 64, 4096})
+                for (const auto& e : extremes)
+                {
+                    TavelornAudioProcessor processor;
+                    ASSERT_TRUE(useLayout(processor, layout));
+                    setPlain(processor, p::satEnabled, 1.0f);
+                    setPlain(processor, p::wideEnabled, 1.0f);
+                    setPlain(processor, p::satType, e.satType);
+                    setPlain(processor, p::satAmount, e.satAmount);
+                    setPlain(processor, p::satRangeLoHz, e.satLo);
+                    setPlain(processor, p::satRangeHiHz, e.satHi);
+                    setPlain(processor, p::wideAmount, e.wideAmount);
+                    setPlain(processor, p::wideRate, e.wideRate);
+                    setPlain(processor, p::wideDepth, e.wideDepth);
+                    setPlain(processor, p::wideMode, e.wideMode);
+                    setPlain(processor, p::wideLowHz, e.wideLow);
+                    processor.prepareToPlay(sr, blockSize);
+
+                    const int channels = layout.size();
+                    const int total = std::max(8192, 2 * blockSize);
+                    juce::AudioBuffer<float> buffer(channels, blockSize);
+                    float peak = 0.0f;
+                    bool finite = true;
+                    for (int start = 0; start < total; start += blockSize)
+                    {
+                        fillSine(buffer, sr, 1234.5, 1.0f, start);
+                        process(processor, buffer);
+                        for (int c = 0; c < channels; ++c)
+                            for (int i = 0; i < blockSize; ++i)
+                            {
+                                finite = finite && std::isfinite(buffer.getSample(c, i));
+                                peak = std::max(peak, std::abs(buffer.getSample(c, i)));
+                            }
+                    }
+                    EXPECT_TRUE(finite) << sr << " Hz, block " << blockSize;
+                    // Saturated band about 1.3, outer bands and the chorus side below 1.5 more.
+                    EXPECT_LT(peak, 4.0f) << sr << " Hz, block " << blockSize;
+                }
 }
 } // namespace

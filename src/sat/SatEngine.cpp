@@ -1,0 +1,298 @@
+#include "sat/SatEngine.h"
+
+#include "Constants.h"
+
+#include <cmath>
+
+namespace tavelorn::sat
+{
+namespace
+{
+namespace ks = tavelorn::k::sat;
+
+constexpr int typeCount = 5;
+constexpr int maxChannels = 2;
+constexpr double fallbackSampleRate = 48000.0;
+
+// Section indices of a channel's crossover.
+constexpr int loLowPass = 0;
+constexpr int loHighPass = 2;
+constexpr int hiLowPass = 4;
+constexpr int hiHighPass = 6;
+
+// One smoothing step per block; a smoother that has not started jumps to its target.
+float smoothTowards(float current, float target)
+{
+    if (current <= 0.0f)
+        return target;
+    return current + ks::smoothingPerBlock * (target - current);
+}
+
+// Two identical sections in a row: the Linkwitz-Riley half of the pair.
+float cascade(SatEngine::Biquad* pair, float x)
+{
+    return pair[1].process(pair[0].process(x));
+}
+} // namespace
+
+void SatEngine::prepare(double newSampleRate, int maximumBlockSize, int numChannels)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+    channels = juce::jlimit(1, maxChannels, numChannels);
+    const int maxBlock = juce::jmax(1, maximumBlockSize);
+
+    bandBuffer.setSize(maxChannels, maxBlock, false, true, true);
+    restBuffer.setSize(maxChannels, maxBlock, false, true, true);
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
+        static_cast<size_t>(maxChannels), 1,
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
+    oversampler->initProcessing(static_cast<size_t>(maxBlock));
+
+    dcCoefficient =
+        static_cast<float>(1.0 - juce::MathConstants<double>::twoPi * ks::dcBlockerHz / sampleRate);
+    lastLoHz = lastHiHz = -1.0f;
+    reset();
+}
+
+void SatEngine::reset()
+{
+    for (auto& crossover : crossovers)
+        crossover = ChannelXover{};
+    for (auto& dc : dcBlocks)
+        dc = DcBlock{};
+    mix = 0.0f;
+    smoothedLoHz = smoothedHiHz = smoothedDrive = -1.0f;
+    if (oversampler != nullptr)
+        oversampler->reset();
+}
+
+SatEngine::Snapshot SatEngine::snapshot() const
+{
+    Snapshot s;
+    s.active = snapshotActive.load(std::memory_order_relaxed);
+    s.type = snapshotType.load(std::memory_order_relaxed);
+    s.drive = snapshotDrive.load(std::memory_order_relaxed);
+    s.loHz = snapshotLoHz.load(std::memory_order_relaxed);
+    s.hiHz = snapshotHiHz.load(std::memory_order_relaxed);
+    return s;
+}
+
+float SatEngine::transfer(int type, float x, float drive)
+{
+    switch (type)
+    {
+    case 1: // Tube: a biased tanh, shifted back through zero
+    {
+        const float bias = ks::tubeBiasPerDrive * std::max(1.0f, drive);
+        return std::tanh(x + bias) - std::tanh(bias);
+    }
+    case 2: // Tape
+        return x / (1.0f + std::abs(x));
+    case 3: // Transistor
+    {
+        const float u = juce::jlimit(-ks::transistorClip, ks::transistorClip, x);
+        return u - u * u * u * ks::transistorCubic;
+    }
+    case 4: // Fuzz: an offset exponential knee, shifted back through zero
+    {
+        const float u = ks::fuzzGain * x + ks::fuzzOffset;
+        const float sign = static_cast<float>((u > 0.0f) - (u < 0.0f));
+        return sign * (1.0f - std::exp(-std::abs(u))) - (1.0f - std::exp(-ks::fuzzOffset));
+    }
+    default: // Classic
+        return std::tanh(x);
+    }
+}
+
+float SatEngine::normalisation(int type, float drive)
+{
+    const float slope =
+        (transfer(type, ks::slopeProbe, drive) - transfer(type, -ks::slopeProbe, drive)) /
+        (2.0f * ks::slopeProbe);
+    return 1.0f / (std::max(ks::minSlope, slope) * drive);
+}
+
+void SatEngine::makeLp(Biquad& section, double cutoffHz, double rate)
+{
+    const double w = juce::MathConstants<double>::twoPi * cutoffHz / rate;
+    const double c = std::cos(w);
+    const double alpha = std::sin(w) / juce::MathConstants<double>::sqrt2;
+    const double a0 = 1.0 + alpha;
+    section.b0 = section.b2 = static_cast<float>((1.0 - c) / 2.0 / a0);
+    section.b1 = static_cast<float>((1.0 - c) / a0);
+    section.a1 = static_cast<float>(-2.0 * c / a0);
+    section.a2 = static_cast<float>((1.0 - alpha) / a0);
+}
+
+void SatEngine::makeHp(Biquad& section, double cutoffHz, double rate)
+{
+    const double w = juce::MathConstants<double>::twoPi * cutoffHz / rate;
+    const double c = std::cos(w);
+    const double alpha = std::sin(w) / juce::MathConstants<double>::sqrt2;
+    const double a0 = 1.0 + alpha;
+    section.b0 = section.b2 = static_cast<float>((1.0 + c) / 2.0 / a0);
+    section.b1 = static_cast<float>(-(1.0 + c) / a0);
+    section.a1 = static_cast<float>(-2.0 * c / a0);
+    section.a2 = static_cast<float>((1.0 - alpha) / a0);
+}
+
+void SatEngine::updateCoefficients(float loHz, float hiHz)
+{
+    lastLoHz = loHz;
+    lastHiHz = hiHz;
+    const auto design = [](Biquad* pair, const Biquad& shape)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            pair[k].b0 = shape.b0;
+            pair[k].b1 = shape.b1;
+            pair[k].b2 = shape.b2;
+            pair[k].a1 = shape.a1;
+            pair[k].a2 = shape.a2;
+        }
+    };
+    Biquad lowAtLo, highAtLo, lowAtHi, highAtHi;
+    makeLp(lowAtLo, loHz, sampleRate);
+    makeHp(highAtLo, loHz, sampleRate);
+    makeLp(lowAtHi, hiHz, sampleRate);
+    makeHp(highAtHi, hiHz, sampleRate);
+    for (auto& crossover : crossovers)
+    {
+        design(&crossover.sections[loLowPass], lowAtLo);
+        design(&crossover.sections[loHighPass], highAtLo);
+        design(&crossover.sections[hiLowPass], lowAtHi);
+        design(&crossover.sections[hiHighPass], highAtHi);
+    }
+}
+
+//==============================================================================
+void SatEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const Params& p)
+{
+    const float target = p.enabled ? 1.0f : 0.0f;
+    if (!p.enabled && mix < ks::idleMix)
+    {
+        mix = 0.0f;
+        snapshotActive.store(false, std::memory_order_relaxed);
+        return;
+    }
+
+    const int ch = std::min(buffer.getNumChannels(), channels);
+    const bool fits = numSamples > 0 && numSamples <= buffer.getNumSamples() &&
+                      numSamples <= bandBuffer.getNumSamples() && oversampler != nullptr;
+    if (!fits || ch <= 0)
+    {
+        snapshotActive.store(false, std::memory_order_relaxed);
+        return;
+    }
+
+    updateEdges(p);
+    updateDrive(p);
+    const int type = juce::jlimit(0, typeCount - 1, p.type);
+
+    splitBands(buffer, ch, numSamples);
+    saturateBand(ch, numSamples, type, smoothedDrive);
+    blockDc(ch, numSamples);
+    crossfade(buffer, ch, numSamples, target);
+
+    snapshotActive.store(true, std::memory_order_relaxed);
+    snapshotType.store(type, std::memory_order_relaxed);
+    snapshotDrive.store(smoothedDrive, std::memory_order_relaxed);
+    snapshotLoHz.store(smoothedLoHz, std::memory_order_relaxed);
+    snapshotHiHz.store(smoothedHiHz, std::memory_order_relaxed);
+}
+
+void SatEngine::updateEdges(const Params& p)
+{
+    const float lo = juce::jlimit(ks::loEdgeMinHz, ks::loEdgeMaxHz, p.rangeLoHz);
+    const float hiMax = static_cast<float>(ks::hiEdgeMaxRateFraction * sampleRate);
+    // The rate limit wins over the distance to the lower edge.
+    const float hi = std::min(std::max(p.rangeHiHz, ks::hiOverLoMinRatio * lo), hiMax);
+
+    smoothedLoHz = smoothTowards(smoothedLoHz, lo);
+    smoothedHiHz = smoothTowards(smoothedHiHz, hi);
+    if (std::abs(smoothedLoHz - lastLoHz) > ks::redesignThresholdHz ||
+        std::abs(smoothedHiHz - lastHiHz) > ks::redesignThresholdHz)
+        updateCoefficients(smoothedLoHz, smoothedHiHz);
+}
+
+void SatEngine::updateDrive(const Params& p)
+{
+    const float driveTarget = 1.0f + ks::drivePerPercent * std::max(0.0f, p.amount);
+    smoothedDrive = smoothTowards(smoothedDrive, driveTarget);
+}
+
+void SatEngine::splitBands(const juce::AudioBuffer<float>& buffer, int channelCount, int numSamples)
+{
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* in = buffer.getReadPointer(c);
+        float* band = bandBuffer.getWritePointer(c);
+        float* rest = restBuffer.getWritePointer(c);
+        Biquad* s = crossovers[static_cast<size_t>(c)].sections.data();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = in[i];
+            const float low = cascade(s + loLowPass, x);
+            const float above = cascade(s + loHighPass, x);
+            band[i] = cascade(s + hiLowPass, above);
+            rest[i] = low + cascade(s + hiHighPass, above);
+        }
+    }
+}
+
+void SatEngine::saturateBand(int channelCount, int numSamples, int type, float drive)
+{
+    const float norm = normalisation(type, drive);
+    juce::dsp::AudioBlock<float> band(bandBuffer.getArrayOfWritePointers(),
+                                      static_cast<size_t>(channelCount), 0,
+                                      static_cast<size_t>(numSamples));
+    auto up = oversampler->processSamplesUp(band);
+    for (size_t c = 0; c < up.getNumChannels(); ++c)
+    {
+        float* v = up.getChannelPointer(c);
+        for (size_t i = 0; i < up.getNumSamples(); ++i)
+            v[i] = shape(type, v[i], drive, norm);
+    }
+    oversampler->processSamplesDown(band);
+}
+
+void SatEngine::blockDc(int channelCount, int numSamples)
+{
+    for (int c = 0; c < channelCount; ++c)
+    {
+        DcBlock& dc = dcBlocks[static_cast<size_t>(c)];
+        float* band = bandBuffer.getWritePointer(c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = band[i];
+            const float y = (v - dc.x1) + dcCoefficient * dc.y1;
+            dc.x1 = v;
+            dc.y1 = y;
+            band[i] = y;
+        }
+    }
+}
+
+void SatEngine::crossfade(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples,
+                          float target)
+{
+    const float step = (target - mix) / static_cast<float>(std::max(1, numSamples));
+    float g = mix;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        float* out = buffer.getWritePointer(c);
+        const float* band = bandBuffer.getReadPointer(c);
+        const float* rest = restBuffer.getReadPointer(c);
+        g = mix;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            g += step;
+            const float x = out[i];
+            out[i] = x + g * ((rest[i] + band[i]) - x);
+        }
+    }
+    mix = g;
+}
+
+} // namespace tavelorn::sat

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace tavelorn::sat
+{
+/** Saturates one band of the signal and leaves the rest clean: a three-band crossover per
+    channel, the middle band driven through one of five curves at twice the sample rate,
+    its DC removed, the outer bands added back and the result crossfaded with the input. */
+class SatEngine
+{
+public:
+    struct Params
+    {
+        bool enabled = false;
+        int type = 0;         // 0 Classic, 1 Tube, 2 Tape, 3 Transistor, 4 Fuzz
+        float amount = 50.0f; // percent, 0..150
+        float rangeLoHz = 90.0f;
+        float rangeHiHz = 20000.0f;
+    };
+
+    /** What the editor shows, published once per processed block. */
+    struct Snapshot
+    {
+        bool active = false; // the engine produced output in its last block
+        int type = 0;
+        float drive = 1.0f;
+        float loHz = 90.0f;
+        float hiHz = 20000.0f;
+    };
+
+    /** Second-order section in transposed direct form II; identity by default. */
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+
+        float process(float x)
+        {
+            const float y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+
+    /** Linkwitz-Riley pairs: low-pass and high-pass at the lower edge, then at the upper. */
+    struct ChannelXover
+    {
+        std::array<Biquad, 8> sections{};
+    };
+
+    struct DcBlock
+    {
+        float x1 = 0.0f;
+        float y1 = 0.0f;
+    };
+
+    /** While no block runs: sizes the band buffers and the oversampler for blocks of up to
+        maximumBlockSize samples (the only allocations), then resets. */
+    void prepare(double sampleRate, int maximumBlockSize, int numChannels);
+
+    /** Audio thread: saturates the band of the first numSamples samples in place. A block
+        longer than the prepared maximum is skipped untouched. */
+    void process(juce::AudioBuffer<float>& buffer, int numSamples, const Params& p);
+
+    /** Audio thread or while no block runs: clears every filter state and starts dry. */
+    void reset();
+
+    /** Any thread: the last published display values (relaxed, field by field). */
+    Snapshot snapshot() const;
+
+    /** Any thread: the curve of a type at input x (pure). */
+    static float transfer(int type, float x, float drive);
+    /** Any thread: the gain that brings the driven curve's slope at zero to 1. */
+    static float normalisation(int type, float drive);
+    /** Any thread: one up-sampled band value through the driven, normalised curve. */
+    static float shape(int type, float v, float drive, float norm)
+    {
+        return transfer(type, drive * v, drive) * norm;
+    }
+
+    /** Second-order Butterworth sections; the state is left alone. */
+    static void makeLp(Biquad& section, double cutoffHz, double sampleRate);
+    static void makeHp(Biquad& section, double cutoffHz, double sampleRate);
+
+    /** Audio thread: redesigns all sections of both channels, keeping their state. */
+    void updateCoefficients(float loHz, float hiHz);
+
+private:
+    void updateEdges(const Params& p);
+    void updateDrive(const Params& p);
+    void splitBands(const juce::AudioBuffer<float>& buffer, int channelCount, int numSamples);
+    void saturateBand(int channelCount, int numSamples, int type, float drive);
+    void blockDc(int channelCount, int numSamples);
+    void crossfade(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples,
+                   float target);
+
+    double sampleRate = 48000.0;
+    int channels = 2;
+    float lastLoHz = -1.0f;
+    float lastHiHz = -1.0f;
+    float mix = 0.0f;
+    float smoothedLoHz = -1.0f;
+    float smoothedHiHz = -1.0f;
+    float smoothedDrive = -1.0f;
+    float dcCoefficient = 0.999f;
+    std::array<ChannelXover, 2> crossovers{};
+    std::array<DcBlock, 2> dcBlocks{};
+    juce::AudioBuffer<float> bandBuffer;
+    juce::AudioBuffer<float> restBuffer;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+
+    std::atomic<bool> snapshotActive{false};
+    std::atomic<int> snapshotType{0};
+    std::atomic<float> snapshotDrive{1.0f};
+    std::atomic<float> snapshotLoHz{90.0f};
+    std::atomic<float> snapshotHiHz{20000.0f};
+};
+
+} // namespace tavelorn::sat

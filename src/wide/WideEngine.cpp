@@ -1,0 +1,191 @@
+#include "wide/WideEngine.h"
+
+#include "Constants.h"
+
+#include <cmath>
+
+namespace tavelorn::wide
+{
+namespace
+{
+namespace kw = tavelorn::k::wide;
+
+constexpr double fallbackSampleRate = 48000.0;
+constexpr int voiceCount = 3;
+constexpr int chorusMode = 0;
+constexpr int dimensionMode = 2;
+constexpr float percent = 0.01f;
+constexpr double secondsPerMs = 0.001;
+// 1/Q of a Butterworth section (the square root of 2), rounded to four places.
+constexpr float butterworthInverseQ = 1.414f;
+} // namespace
+
+void WideEngine::prepare(double newSampleRate, int)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+    const auto ringLength =
+        static_cast<size_t>(static_cast<int>(kw::ringSeconds * sampleRate) + kw::ringPadSamples);
+    for (auto& voice : voices)
+    {
+        voice.buffer.assign(ringLength, 0.0f);
+        voice.writeIndex = 0;
+    }
+    reset();
+}
+
+void WideEngine::reset()
+{
+    for (auto& section : highpassSections)
+        section = Biquad{};
+    for (auto& voice : voices)
+    {
+        std::fill(voice.buffer.begin(), voice.buffer.end(), 0.0f);
+        voice.writeIndex = 0;
+    }
+    // A third of a cycle apart, so the three delays never swing together.
+    for (size_t j = 0; j < phases.size(); ++j)
+        phases[j] = static_cast<float>(j) / static_cast<float>(voiceCount);
+    wetGain = 0.0f;
+    active.store(false, std::memory_order_relaxed);
+    correlation.store(1.0f, std::memory_order_relaxed);
+    highpassHz.store(0.0f, std::memory_order_relaxed);
+}
+
+WideEngine::Snapshot WideEngine::snapshot() const
+{
+    Snapshot s;
+    s.active = active.load(std::memory_order_relaxed);
+    s.correlation = correlation.load(std::memory_order_relaxed);
+    s.highpassHz = highpassHz.load(std::memory_order_relaxed);
+    return s;
+}
+
+WideEngine::Modulation WideEngine::modulationFor(float ratePercent, float depthPercent, int mode)
+{
+    Modulation m{ratePercent * percent * kw::maxRateHz, depthPercent * percent * kw::maxSwingMs};
+    if (mode == chorusMode)
+    {
+        m.rateHz *= kw::chorusRateScale;
+        m.swingMs *= kw::chorusSwingScale;
+    }
+    else if (mode == dimensionMode)
+    {
+        m.rateHz *= kw::dimensionRateScale;
+        m.swingMs *= kw::dimensionSwingScale;
+    }
+    return m;
+}
+
+float WideEngine::cornerFor(float lowHz, const tavelorn::dsp::PlaybackProfile& profile)
+{
+    return std::max(std::max(lowHz, profile.subUpperHz), kw::minCornerHz);
+}
+
+void WideEngine::setHighpass(float hz)
+{
+    const float w = juce::MathConstants<float>::twoPi * hz / static_cast<float>(sampleRate);
+    const float c = std::cos(w);
+    const float alpha = std::sin(w) / butterworthInverseQ;
+    const float a0 = 1.0f + alpha;
+    for (auto& section : highpassSections)
+    {
+        section.b0 = section.b2 = (1.0f + c) / 2.0f / a0;
+        section.b1 = -(1.0f + c) / a0;
+        section.a1 = -2.0f * c / a0;
+        section.a2 = (1.0f - alpha) / a0;
+    }
+}
+
+float WideEngine::highpass(float x)
+{
+    for (auto& section : highpassSections)
+        x = section.process(x);
+    return x;
+}
+
+// Writes the input into the voice's ring and reads it back delaySamples earlier, with
+// linear interpolation between the two neighbouring samples.
+float WideEngine::readVoice(Voice& voice, float input, float delaySamples)
+{
+    const int length = static_cast<int>(voice.buffer.size());
+    voice.buffer[static_cast<size_t>(voice.writeIndex)] = input;
+    const float position = static_cast<float>(voice.writeIndex) - delaySamples;
+    const float whole = std::floor(position);
+    const float fraction = position - whole;
+    const int a = ((static_cast<int>(whole) % length) + length) % length;
+    const int b = (a + 1) % length;
+    const float va = voice.buffer[static_cast<size_t>(a)];
+    const float value = va + fraction * (voice.buffer[static_cast<size_t>(b)] - va);
+    voice.writeIndex = (voice.writeIndex + 1) % length;
+    return value;
+}
+
+void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
+                         const tavelorn::dsp::PlaybackProfile& profile, const Params& p)
+{
+    const float amount = std::max(0.0f, p.amount * percent);
+    const bool usable = p.enabled && amount > 0.0f && buffer.getNumChannels() >= 2 &&
+                        numSamples > 0 && numSamples <= buffer.getNumSamples() &&
+                        !voices[0].buffer.empty();
+    if (!usable)
+    {
+        active.store(false, std::memory_order_relaxed);
+        return;
+    }
+
+    const float corner = cornerFor(p.lowHz, profile);
+    setHighpass(corner);
+
+    const Modulation modulation = modulationFor(p.rate, p.depth, p.mode);
+    const auto rate = static_cast<float>(sampleRate);
+    const float base = static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate;
+    const float mod = modulation.swingMs * static_cast<float>(secondsPerMs) * rate;
+    const float inc = modulation.rateHz / rate;
+    const auto k =
+        static_cast<float>(1.0 - std::exp(-1.0 / (kw::wetSmoothingSeconds * sampleRate)));
+    const auto maxDelay = static_cast<float>(voices[0].buffer.size()) - 2.0f;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+    double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float mid = 0.5f * (left[i] + right[i]);
+        const float side = 0.5f * (left[i] - right[i]);
+        const float h = highpass(mid);
+
+        float sum = 0.0f;
+        for (size_t j = 0; j < voices.size(); ++j)
+        {
+            const float cycle = phases[j] + inc * static_cast<float>(i);
+            const float lfo =
+                std::sin(juce::MathConstants<float>::twoPi * (cycle - std::floor(cycle)));
+            const float delay = juce::jlimit(1.0f, maxDelay, base + mod * lfo);
+            sum += readVoice(voices[j], h, delay);
+        }
+
+        wetGain += k * (amount - wetGain);
+        const float wideSide = side + wetGain * (sum / static_cast<float>(voiceCount));
+        const float outL = mid + wideSide;
+        const float outR = mid - wideSide;
+        left[i] = outL;
+        right[i] = outR;
+        sumLR += static_cast<double>(outL) * outR;
+        sumLL += static_cast<double>(outL) * outL;
+        sumRR += static_cast<double>(outR) * outR;
+    }
+
+    for (auto& phase : phases)
+    {
+        phase += inc * static_cast<float>(numSamples);
+        phase -= std::floor(phase);
+    }
+
+    const double energy = std::sqrt(sumLL * sumRR);
+    active.store(true, std::memory_order_relaxed);
+    correlation.store(energy > kw::correlationFloor ? static_cast<float>(sumLR / energy) : 1.0f,
+                      std::memory_order_relaxed);
+    highpassHz.store(corner, std::memory_order_relaxed);
+}
+
+} // namespace tavelorn::wide

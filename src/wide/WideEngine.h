@@ -1,0 +1,108 @@
+#pragma once
+
+#include "dsp/PlaybackProfile.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace tavelorn::wide
+{
+/** Widens the upper part of the bass and keeps the sub band and the mono sum untouched:
+    the mid, steeply high-passed, feeds a three-voice modulated delay whose average is added
+    to the side only. */
+class WideEngine
+{
+public:
+    struct Params
+    {
+        bool enabled = false;
+        float amount = 100.0f; // percent, 0..150
+        float rate = 40.0f;    // percent, 0..100
+        float depth = 50.0f;   // percent, 0..100
+        int mode = 1;          // 0 Chorus, 1 Ensemble, 2 Dimension
+        float lowHz = 150.0f;
+        float highHz = 20000.0f; // carried for the displays; has no effect on the sound
+    };
+
+    /** What the editor shows, published once per processed block. */
+    struct Snapshot
+    {
+        bool active = false;      // the engine processed its last block
+        float correlation = 1.0f; // left/right correlation of that block's output, -1..1
+        float highpassHz = 0.0f;  // corner used in that block
+    };
+
+    /** Second-order section in transposed direct form II; identity by default. */
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+
+        float process(float x)
+        {
+            const float y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+
+    struct Voice
+    {
+        std::vector<float> buffer; // delay ring
+        int writeIndex = 0;
+    };
+
+    /** The LFO of a mode: rate in Hz and delay swing in ms either side of the centre. */
+    struct Modulation
+    {
+        float rateHz = 0.0f;
+        float swingMs = 0.0f;
+    };
+
+    /** While no block runs: sizes the delay rings (the only allocations), then resets.
+        The block size is not needed. */
+    void prepare(double sampleRate, int maximumBlockSize);
+
+    /** Audio thread: widens channels 0 and 1 of the first numSamples samples in place.
+        Disabled, at amount 0 or with fewer than two channels the buffer is left untouched. */
+    void process(juce::AudioBuffer<float>& buffer, int numSamples,
+                 const tavelorn::dsp::PlaybackProfile& profile, const Params& p);
+
+    /** Audio thread or while no block runs: clears the filters and rings, restarts the LFOs. */
+    void reset();
+
+    /** Any thread: the last published display values (relaxed, field by field). */
+    Snapshot snapshot() const;
+
+    /** Any thread: the LFO rate and swing that the rate, depth and mode give (pure). */
+    static Modulation modulationFor(float ratePercent, float depthPercent, int mode);
+
+    /** Any thread: the corner below which nothing is widened (pure). */
+    static float cornerFor(float lowHz, const tavelorn::dsp::PlaybackProfile& profile);
+
+    /** Audio thread: all four sections become the same second-order high-pass at hz,
+        keeping their state. */
+    void setHighpass(float hz);
+
+    /** Audio thread: x through the four sections, an eighth-order high-pass. */
+    float highpass(float x);
+
+private:
+    float readVoice(Voice& voice, float input, float delaySamples);
+
+    double sampleRate = 48000.0;
+    std::array<Voice, 3> voices{};
+    std::array<float, 3> phases{};
+    std::array<Biquad, 4> highpassSections{};
+    float wetGain = 0.0f;
+
+    std::atomic<bool> active{false};
+    std::atomic<float> correlation{1.0f};
+    std::atomic<float> highpassHz{0.0f};
+};
+
+} // namespace tavelorn::wide
