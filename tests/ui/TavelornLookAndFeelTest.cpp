@@ -1,0 +1,255 @@
+#include "ui/TavelornLookAndFeel.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using tavelorn::ui::SurfaceTexture;
+using tavelorn::ui::TavelornLookAndFeel;
+namespace theme = tavelorn::ui::theme;
+using Fill = TavelornLookAndFeel::Fill;
+
+juce::Image blank(int width, int height)
+{
+    return juce::Image(juce::Image::ARGB, width, height, true);
+}
+
+bool isBlank(const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
+// Colours compared per channel; 2 steps of 255 absorb the rasteriser's rounding.
+::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 2)
+{
+    const auto diff = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)); };
+    if (diff(actual.getRed(), expected.getRed()) <= tolerance &&
+        diff(actual.getGreen(), expected.getGreen()) <= tolerance &&
+        diff(actual.getBlue(), expected.getBlue()) <= tolerance &&
+        diff(actual.getAlpha(), expected.getAlpha()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << actual.toDisplayString(true) << " vs " << expected.toDisplayString(true);
+}
+
+void saveSnapshot(const juce::Image& image, const char* name)
+{
+    const juce::File dir(TAVELORN_SNAPSHOT_DIR);
+    dir.createDirectory();
+    juce::FileOutputStream out(dir.getChildFile(name));
+    if (out.openedOk())
+    {
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+}
+
+juce::Image drawKnob(int size, float pos, bool enabled)
+{
+    TavelornLookAndFeel lf;
+    juce::Slider slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    slider.setEnabled(enabled);
+    auto image = blank(size, size);
+    juce::Graphics g(image);
+    lf.drawRotarySlider(g, 0, 0, size, size, pos, -2.4f, 2.4f, slider);
+    return image;
+}
+
+TEST(Typography, EmbeddedFacesLoadAndCapsUpperCases)
+{
+    EXPECT_TRUE(tavelorn::ui::type::embeddedTypefacesLoaded());
+    EXPECT_EQ(tavelorn::ui::type::label(10.0f).getTypefacePtr()->getName(), "Archivo Condensed");
+    EXPECT_EQ(tavelorn::ui::type::value(10.0f).getTypefacePtr()->getName(), "Archivo");
+    EXPECT_FLOAT_EQ(tavelorn::ui::type::label(10.5f, 0.14f).getExtraKerningFactor(), 0.14f);
+    EXPECT_FLOAT_EQ(tavelorn::ui::type::value(11.5f).getHeight(), 11.5f);
+    EXPECT_EQ(tavelorn::ui::type::caps("Sub top · 80 Hz"), "SUB TOP · 80 HZ");
+}
+
+TEST(LookAndFeel, FontsChosenForControls)
+{
+    TavelornLookAndFeel lf;
+    juce::TextButton button("x");
+    juce::ComboBox box;
+    juce::Label label;
+    label.setFont(tavelorn::ui::type::value(9.5f));
+    EXPECT_FLOAT_EQ(lf.getTextButtonFont(button, 40).getHeight(), 10.5f);
+    EXPECT_FLOAT_EQ(lf.getComboBoxFont(box).getHeight(), 11.5f);
+    EXPECT_FLOAT_EQ(lf.getPopupMenuFont().getHeight(), 12.5f);
+    EXPECT_FLOAT_EQ(lf.getLabelFont(label).getHeight(), 9.5f);
+}
+
+TEST(LookAndFeel, KnobTooSmallDrawsNothing)
+{
+    EXPECT_TRUE(isBlank(drawKnob(20, 0.5f, true)));
+    EXPECT_FALSE(isBlank(drawKnob(40, 0.5f, true)));
+}
+
+TEST(LookAndFeel, KnobStyleSwitchesAtDiameter56)
+{
+    // 2 knobR = min side - 18: 74 px gives 56 (large), 73 px gives 55 (small).
+    const auto large = drawKnob(74, 0.0f, true);
+    const auto small = drawKnob(73, 0.0f, true);
+    saveSnapshot(large, "knob-large.png");
+    saveSnapshot(small, "knob-small.png");
+    // The small body is flat surfaceControl at its centre; the large one is a shaded gradient.
+    EXPECT_TRUE(near(small.getPixelAt(36, 36), theme::surfaceControl));
+    EXPECT_FALSE(near(large.getPixelAt(37, 37), theme::surfaceControl, 6));
+}
+
+TEST(LookAndFeel, KnobPointerColourFollowsEnablement)
+{
+    // Pointer straight up at mid travel; odd size puts it on a pixel centre.
+    const int size = 61;
+    const int cx = 30;
+    const int pointerY = 30 - 10; // well inside the pointer's run
+    EXPECT_TRUE(near(drawKnob(size, 0.5f, true).getPixelAt(cx, pointerY), theme::dataOutput));
+    EXPECT_TRUE(near(drawKnob(size, 0.5f, false).getPixelAt(cx, pointerY), theme::textMuted));
+}
+
+TEST(LookAndFeel, TextButtonOnIsLightWithoutOutlineOffIsDarkWithHairline)
+{
+    TavelornLookAndFeel lf;
+    juce::TextButton button("Record");
+    button.setLookAndFeel(&lf);
+    button.setBounds(0, 0, 80, 24);
+    button.setClickingTogglesState(true);
+
+    button.setToggleState(true, juce::dontSendNotification);
+    auto on = button.createComponentSnapshot(button.getLocalBounds());
+    button.setToggleState(false, juce::dontSendNotification);
+    auto off = button.createComponentSnapshot(button.getLocalBounds());
+    saveSnapshot(on, "button-on.png");
+    saveSnapshot(off, "button-off.png");
+    button.setLookAndFeel(nullptr);
+
+    // Corner areas inside the rounding, away from the text.
+    EXPECT_TRUE(near(on.getPixelAt(4, 12), theme::textParam, 8));
+    EXPECT_TRUE(near(on.getPixelAt(1, 12), theme::textParam, 8));
+    EXPECT_TRUE(near(off.getPixelAt(4, 12), theme::surfaceField));
+    EXPECT_TRUE(near(off.getPixelAt(0, 12), theme::hairline, 8));
+}
+
+TEST(LookAndFeel, FillPatternFallsBackToSolidWhenNarrow)
+{
+    struct Case
+    {
+        float width;
+        Fill fill;
+        bool interiorFilled;
+        bool drawsAnything;
+    };
+    const Case cases[] = {
+        {10, Fill::Hatch, true, true},    {10, Fill::Dots, true, true},
+        {10, Fill::Outline, false, true}, {30, Fill::Solid, true, true},
+        {30, Fill::None, false, false},   {0, Fill::Solid, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        auto image = blank(40, 20);
+        {
+            juce::Graphics g(image);
+            TavelornLookAndFeel::fillPattern(g, {2.0f, 2.0f, c.width, 12.0f}, c.fill,
+                                             juce::Colours::white);
+        }
+        SCOPED_TRACE(static_cast<int>(c.fill));
+        EXPECT_EQ(image.getPixelAt(6, 8).getAlpha() == 255, c.interiorFilled);
+        EXPECT_EQ(!isBlank(image), c.drawsAnything);
+    }
+}
+
+TEST(LookAndFeel, HatchAndDotsLeaveGaps)
+{
+    auto image = blank(60, 30);
+    {
+        juce::Graphics g(image);
+        TavelornLookAndFeel::fillPattern(g, {0, 0, 30, 30}, Fill::Hatch, juce::Colours::white);
+        TavelornLookAndFeel::fillPattern(g, {30, 0, 30, 30}, Fill::Dots, juce::Colours::white);
+    }
+    saveSnapshot(image, "patterns.png");
+    int hatchLit = 0, dotsLit = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+        {
+            hatchLit += image.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+            dotsLit += image.getPixelAt(30 + x, y).getAlpha() > 0 ? 1 : 0;
+        }
+    EXPECT_GT(hatchLit, 100);
+    EXPECT_LT(hatchLit, 900);
+    EXPECT_GT(dotsLit, 40);
+    EXPECT_LT(dotsLit, 450);
+}
+
+TEST(LookAndFeel, GroupOutlineOpensForTheTitle)
+{
+    auto image = blank(120, 60);
+    {
+        juce::Graphics g(image);
+        TavelornLookAndFeel::drawGroup(g, {0, 10, 120, 50}, "");
+    }
+    // The top edge is drawn at y = 10.5 except within the 14-unit gap around the centre.
+    EXPECT_GT(image.getPixelAt(30, 10).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(60, 10).getAlpha(), 0);
+    EXPECT_GT(image.getPixelAt(60, 59).getAlpha(), 0);
+}
+
+TEST(LookAndFeel, InvertedChipAndWells)
+{
+    auto image = blank(60, 30);
+    {
+        juce::Graphics g(image);
+        TavelornLookAndFeel::drawInvertedChip(g, {0, 0, 60, 14}, "clip");
+        TavelornLookAndFeel::fillWell(g, {0, 16, 60, 14});
+    }
+    EXPECT_TRUE(near(image.getPixelAt(2, 7), theme::stateAlert));
+    EXPECT_TRUE(near(image.getPixelAt(30, 23), theme::surfaceInset));
+}
+
+TEST(SurfaceTexture, DeterministicAndRegeneratedOnlyOnNewSize)
+{
+    SurfaceTexture a, b;
+    a.setSize(64, 48);
+    b.setSize(64, 48);
+    ASSERT_TRUE(a.getImage().isValid());
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(a.getImage().getPixelAt(x, y).getARGB(),
+                      b.getImage().getPixelAt(x, y).getARGB());
+
+    const auto* pixels = a.getImage().getPixelData();
+    a.setSize(64, 48);
+    EXPECT_EQ(a.getImage().getPixelData(), pixels);
+    a.setSize(0, 10);
+    a.setSize(-4, -4);
+    EXPECT_EQ(a.getImage().getPixelData(), pixels);
+    a.setSize(32, 32);
+    EXPECT_NE(a.getImage().getPixelData(), pixels);
+    EXPECT_EQ(a.getImage().getWidth(), 32);
+}
+
+TEST(SurfaceTexture, GrainIsFaintAndVignetteDarkensCorners)
+{
+    SurfaceTexture texture;
+    texture.setSize(200, 150);
+    const auto& image = texture.getImage();
+    saveSnapshot(image, "surface-texture.png");
+    // Near the vignette's centre only the grain shows: at most 14/255 opacity.
+    for (int x = 90; x < 110; ++x)
+        EXPECT_LE(image.getPixelAt(x, 64).getAlpha(), 14);
+    // A corner carries the vignette's 0.42 black under the grain.
+    EXPECT_GT(image.getPixelAt(0, 149).getAlpha(), 90);
+
+    SurfaceTexture empty;
+    auto canvas = blank(10, 10);
+    juce::Graphics g(canvas);
+    empty.draw(g);
+    EXPECT_TRUE(isBlank(canvas));
+}
+
+} // namespace
