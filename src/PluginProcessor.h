@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainOrder.h"
+#include "dsp/AnalysisChain.h"
 #include "dsp/DryPath.h"
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
@@ -69,6 +70,9 @@ public:
     void setPreferredAssumedSpl(float spl);
 
     juce::AudioProcessorValueTreeState parameters;
+    /** Runs first in every block on the unprocessed input; the editor and the monitor read
+        its FIFOs, the engines its note state. */
+    tavelorn::dsp::AnalysisChain analysisChain;
 
     /** Held down by the editor's MONO audition (relaxed; read once per block). */
     std::atomic<bool> monoFoldDown{false};
@@ -114,7 +118,6 @@ private:
 
     void cacheRawParameters();
     void processSubBlock(juce::AudioBuffer<float>& buffer);
-    void mixDryMono(const juce::AudioBuffer<float>& buffer, int numSamples);
     bool transportPlaying();
     void updateAutoCaptureGate(int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;
@@ -143,7 +146,6 @@ private:
     tavelorn::dsp::MonoTap postEqTap;
     tavelorn::dsp::MonoTap monitorPostTap;
     std::vector<float> postMonoScratch;
-    std::vector<float> dryMono; // the block's dry mono mix, read by capture gating
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother{1.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelornAudioProcessor)
