@@ -254,15 +254,22 @@ double recoverySeconds(AnalysisChain& chain, float badValue, int badSamples)
 
 TEST(AnalysisChain, RecoversFromNonFiniteAndHugeInput)
 {
-    // 100 ms of each bad value; the tone is back within a frame and a hop (150 ms).
-    for (const float bad :
-         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-          -std::numeric_limits<float>::infinity(), 1e30f})
+    // 100 ms of each bad value. Non-finite samples read as silence, so the tone is back
+    // within a frame and a hop (150 ms). A huge value is clamped: the DC blocker then needs
+    // a few time constants (30 ms each) to settle after the step.
+    struct Case
+    {
+        float value;
+        double maxSeconds;
+    };
+    for (const Case bad : {Case{std::numeric_limits<float>::quiet_NaN(), 0.15},
+                           Case{std::numeric_limits<float>::infinity(), 0.15},
+                           Case{-std::numeric_limits<float>::infinity(), 0.15}, Case{1e30f, 0.25}})
     {
         AnalysisChain chain;
         chain.prepare(rate, 64);
-        const double seconds = recoverySeconds(chain, bad, 4800);
-        EXPECT_LE(seconds, 0.0) << bad;
+        const double seconds = recoverySeconds(chain, bad.value, 4800);
+        EXPECT_LE(seconds, bad.maxSeconds) << bad.value;
         drainFrames(chain);
         for (int i = 0; i < 16; ++i)
             EXPECT_TRUE(std::isfinite(chain.lastMonoBlock()[i])) << bad.value;
