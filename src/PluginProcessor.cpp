@@ -105,11 +105,12 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     const int maxBlock = juce::jmax(1, maximumBlockSize);
     const int channels = getTotalNumInputChannels();
 
+    analysisChain.prepare(newSampleRate, maxBlock);
+
     postMixTap.prepare();
     postEqTap.prepare();
     monitorPostTap.prepare();
     postMonoScratch.assign(static_cast<size_t>(maxBlock), 0.0f);
-    dryMono.assign(static_cast<size_t>(maxBlock), 0.0f);
 
     wideEngine.prepare(newSampleRate, maxBlock);
     satEngine.prepare(newSampleRate, maxBlock, kp::satChannels);
@@ -158,7 +159,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     for (int c = inputChannels; c < buffer.getNumChannels(); ++c)
         buffer.clear(c, 0, n);
 
-    mixDryMono(buffer, n);
+    analysisChain.process(buffer);
     updateAutoCaptureGate(n);
     dryPath.process(buffer);
 
@@ -178,19 +179,6 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     detectClipping(buffer, n);
 }
 
-void TavelornAudioProcessor::mixDryMono(const juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    const int channels = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());
-    const float scale = 1.0f / static_cast<float>(juce::jmax(1, channels));
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float sum = 0.0f;
-        for (int c = 0; c < channels; ++c)
-            sum += buffer.getSample(c, i);
-        dryMono[static_cast<size_t>(i)] = sum * scale;
-    }
-}
-
 bool TavelornAudioProcessor::transportPlaying()
 {
     if (auto* head = getPlayHead())
@@ -201,9 +189,10 @@ bool TavelornAudioProcessor::transportPlaying()
 
 void TavelornAudioProcessor::updateAutoCaptureGate(int numSamples)
 {
+    const float* mono = analysisChain.lastMonoBlock();
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
-        peak = juce::jmax(peak, std::abs(dryMono[static_cast<size_t>(i)]));
+        peak = juce::jmax(peak, std::abs(mono[i]));
     const bool active = transportPlaying() && peak > tavelorn::k::capture::activePeak;
 
     // No capture service asks for automatic collection yet.

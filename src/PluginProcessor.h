@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainOrder.h"
+#include "dsp/AnalysisChain.h"
 #include "dsp/DryPath.h"
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
@@ -71,6 +72,9 @@ public:
     void setPreferredAssumedSpl(float spl);
 
     juce::AudioProcessorValueTreeState parameters;
+    /** Runs first in every block on the unprocessed input; the editor and the monitor read
+        its FIFOs, the engines its note state. */
+    tavelorn::dsp::AnalysisChain analysisChain;
 
     // The engines; the editor reads their snapshot().
     tavelorn::wide::WideEngine wideEngine;
@@ -127,7 +131,6 @@ private:
 
     void cacheRawParameters();
     void processSubBlock(juce::AudioBuffer<float>& buffer);
-    void mixDryMono(const juce::AudioBuffer<float>& buffer, int numSamples);
     bool transportPlaying();
     void updateAutoCaptureGate(int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;
@@ -158,7 +161,6 @@ private:
     tavelorn::dsp::MonoTap postEqTap;
     tavelorn::dsp::MonoTap monitorPostTap;
     std::vector<float> postMonoScratch;
-    std::vector<float> dryMono; // the block's dry mono mix, read by capture gating
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother{1.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelornAudioProcessor)

@@ -508,4 +508,42 @@ TEST(ProcessorEngines, SatAndWideSweepStaysFiniteAndBounded)
                     EXPECT_LT(peak, 4.0f) << sr << " Hz, block " << blockSize;
                 }
 }
+
+TEST(Processor, AnalysesTheDryInputFirst)
+{
+    using namespace tavelorn::test;
+    TavelornAudioProcessor processor;
+    setPlain(processor, tavelorn::params::outputGain, -12.0f); // analysis sees the dry input
+    processor.prepareToPlay(48000.0, 256);
+    for (int block = 0; block < 200; ++block)
+    {
+        juce::AudioBuffer<float> buffer(2, 256);
+        fillSine(buffer, 48000.0, 55.0, 0.5f, block * 256);
+        process(processor, buffer);
+    }
+    const auto state = processor.analysisChain.currentNoteState();
+    EXPECT_TRUE(state.voiced);
+    EXPECT_EQ(state.note, 33);
+
+    std::vector<tavelorn::dsp::AnalysisFrame> frames(64);
+    const int count = processor.analysisChain.readFrames(frames.data(), 64);
+    EXPECT_EQ(count, 200 * 256 / 4080);
+    // Quarter-turn shifted channels of peak 0.5 mix to a sine of peak 0.354: -12 dB.
+    EXPECT_NEAR(frames[static_cast<size_t>(count - 1)].totalDb, -12.0f, 0.3f);
+
+    std::vector<float> tap(65536);
+    EXPECT_EQ(processor.analysisChain.readAudioTap(tap.data(), 65536), 32768 / 256 * 256 - 256);
+}
+
+TEST(Processor, OversizedHostBlockIsAnalysedInPieces)
+{
+    using namespace tavelorn::test;
+    TavelornAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 1000);
+    fillSine(buffer, 48000.0, 55.0, 0.5f);
+    process(processor, buffer);
+    std::vector<float> tap(2000);
+    EXPECT_EQ(processor.analysisChain.readAudioTap2(tap.data(), 2000), 1000);
+}
 } // namespace

@@ -27,6 +27,8 @@ public:
     int read(float* dest, int maxSamples);
 
     int capacity() const { return fifo.getTotalSize(); }
+    /** Whether prepare() has sized the storage. */
+    bool isPrepared() const { return !storage.empty(); }
 
 private:
     template <typename SampleAt>

@@ -1,0 +1,280 @@
+#include "PitchTracker.h"
+
+#include "Notes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelorn::dsp
+{
+namespace
+{
+namespace ka = k::analysis;
+constexpr std::uint32_t ringMask = ka::pitchRingSamples - 1;
+static_assert((ka::pitchRingSamples & ringMask) == 0, "the ring index is a bit mask");
+
+// Sum of squared differences of two runs of n samples. Eight running sums keep the
+// additions independent, so the loop vectorises without reordering a single sum.
+float squaredDistance(const float* a, const float* b, int n)
+{
+    constexpr int lanes = 8;
+    std::array<float, lanes> sums{};
+    int j = 0;
+    for (; j + lanes <= n; j += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const float d = a[j + lane] - b[j + lane];
+            sums[static_cast<size_t>(lane)] += d * d;
+        }
+    float total =
+        ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    for (; j < n; ++j)
+    {
+        const float d = a[j] - b[j];
+        total += d * d;
+    }
+    return total;
+}
+
+int roundHalfAwayFromZero(float x)
+{
+    return static_cast<int>(std::round(x));
+}
+} // namespace
+
+float boundedParabolicOffset(float a, float b, float c)
+{
+    const float den = 2.0f * (a - 2.0f * b + c);
+    // A vertex only exists between the neighbours when the parabola opens upwards; after
+    // the octave move the lag may sit on a slope, where the formula would jump far away.
+    if (!(den > 1e-12f))
+        return 0.0f;
+    const float offset = (a - c) / den;
+    return std::abs(offset) <= 1.0f ? offset : 0.0f;
+}
+
+PitchTracker::PitchTracker(const Settings& fixedSettings)
+    : settings(fixedSettings)
+{
+}
+
+void PitchTracker::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    reconfigure();
+}
+
+void PitchTracker::reconfigure()
+{
+    decimation = std::max(1, static_cast<int>(std::floor(sampleRate / ka::pitchTargetRateHz)));
+    decimatedRate = sampleRate / decimation;
+
+    const double cutoff =
+        std::min(ka::pitchAntiAliasMaxHz, ka::pitchAntiAliasRateFraction * decimatedRate);
+    const auto coefficients =
+        juce::dsp::IIR::Coefficients<float>::makeLowPass(sampleRate, static_cast<float>(cutoff));
+    antiAlias1.coefficients = coefficients;
+    antiAlias2.coefficients = coefficients;
+
+    minLag = std::max(2, static_cast<int>(std::floor(decimatedRate / settings.maxHz)));
+    maxLag = static_cast<int>(std::ceil(decimatedRate / settings.minHz));
+    windowSize = maxLag;
+    hopSamples =
+        std::max(ka::pitchMinHopSamples,
+                 static_cast<int>(decimatedRate * static_cast<double>(settings.hopSeconds)));
+    jassert(frameLength() <= ka::pitchRingSamples);
+
+    frame.assign(static_cast<size_t>(frameLength()), 0.0f);
+    normalisedDifference.assign(static_cast<size_t>(maxLag + 1), 1.0f);
+    reset();
+}
+
+void PitchTracker::reset()
+{
+    antiAlias1.reset();
+    antiAlias2.reset();
+    ring.fill(0.0f);
+    writeCount = 0;
+    hopCounter = 0;
+    decimationCounter = 0;
+    lastNote = -1;
+    noteRepeats = 0;
+    current = {};
+}
+
+void PitchTracker::processBlock(const float* samples, int numSamples)
+{
+    if (frame.empty())
+        return; // not prepared: nothing is sized yet
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float y = antiAlias2.processSample(antiAlias1.processSample(samples[i]));
+        if (++decimationCounter < decimation)
+            continue;
+        decimationCounter = 0;
+
+        float kept = y;
+        if (!std::isfinite(kept))
+        {
+            // A non-finite input would stay in the filters' state for good.
+            antiAlias1.reset();
+            antiAlias2.reset();
+            kept = 0.0f;
+        }
+        ring[writeCount & ringMask] = kept;
+        ++writeCount;
+
+        if (++hopCounter >= hopSamples)
+        {
+            hopCounter = 0;
+            analyse();
+        }
+    }
+}
+
+void PitchTracker::publishUnvoiced()
+{
+    current = {};
+    lastNote = -1;
+    noteRepeats = 0;
+}
+
+void PitchTracker::analyse()
+{
+    const int n = frameLength();
+    const auto start = writeCount - static_cast<std::uint32_t>(n);
+    double sumSquares = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = ring[(start + static_cast<std::uint32_t>(i)) & ringMask];
+        frame[static_cast<size_t>(i)] = x;
+        sumSquares += static_cast<double>(x) * x;
+    }
+    if (std::sqrt(sumSquares / n) < settings.minRms)
+    {
+        publishUnvoiced();
+        return;
+    }
+
+    // Cumulative-mean-normalised difference, with the first dip under the threshold and
+    // the global minimum over the searched lags.
+    float* nd = normalisedDifference.data();
+    nd[0] = 0.0f;
+    float runningSum = 0.0f;
+    float bestValue = 1.0f;
+    int bestLag = -1;
+    int firstDip = -1;
+    for (int lag = 1; lag <= maxLag; ++lag)
+    {
+        const float d = squaredDistance(frame.data(), frame.data() + lag, windowSize);
+        runningSum += d;
+        nd[lag] = runningSum > 0.0f ? d * static_cast<float>(lag) / runningSum : 1.0f;
+        if (lag < minLag)
+            continue;
+        if (nd[lag] < bestValue)
+        {
+            bestValue = nd[lag];
+            bestLag = lag;
+        }
+        if (firstDip < 0 && lag > minLag && nd[lag] < settings.threshold && nd[lag] <= nd[lag - 1])
+            firstDip = lag;
+    }
+
+    const int candidate = firstDip >= 0 ? firstDip : bestLag;
+    if (candidate < minLag || candidate > maxLag || !(bestValue < ka::pitchUnvoicedMinimum))
+    {
+        publishUnvoiced();
+        return;
+    }
+
+    const int lag = moveOctaveUp(slideToLocalMinimum(candidate));
+    const float frequency = static_cast<float>(decimatedRate) / refinedLag(lag);
+    const float clarity = std::clamp(1.0f - nd[lag], 0.0f, 1.0f);
+
+    const float strength = harmonicStrength(frequency);
+    const float rival =
+        std::max(harmonicStrength(0.5f * frequency), harmonicStrength(2.0f * frequency));
+    const float harmonicRatio = rival > 1e-9f ? std::min(1.0f, strength / rival) : 1.0f;
+
+    const float midi = freqToMidi(frequency);
+    const int rounded = roundHalfAwayFromZero(midi);
+    if (rounded == lastNote)
+        ++noteRepeats;
+    else
+    {
+        lastNote = rounded;
+        noteRepeats = 1;
+    }
+    // A new note needs two analyses in a row, unless the tracker had no note before.
+    const int heldNote = (noteRepeats >= 2 || current.note < 0) ? rounded : current.note;
+
+    current = {true, frequency, midi, heldNote, clarity * harmonicRatio};
+}
+
+int PitchTracker::slideToLocalMinimum(int lag) const
+{
+    const float* nd = normalisedDifference.data();
+    while (lag + 1 <= maxLag && nd[lag + 1] < nd[lag])
+        ++lag;
+    while (lag - 1 >= minLag && nd[lag - 1] < nd[lag])
+        --lag;
+    return lag;
+}
+
+int PitchTracker::moveOctaveUp(int lag) const
+{
+    const float* nd = normalisedDifference.data();
+    for (int pass = 0; pass < ka::pitchOctaveUpPasses; ++pass)
+    {
+        const int half = lag / 2;
+        if (half < minLag)
+            break;
+        int best = half;
+        const int from = std::max(minLag, half - ka::pitchOctaveUpSpanLags);
+        const int to = std::min(maxLag, half + ka::pitchOctaveUpSpanLags);
+        for (int l = from; l <= to; ++l)
+            if (nd[l] < nd[best])
+                best = l;
+        const float needed = std::max(settings.threshold, ka::pitchOctaveUpRatio * nd[lag]);
+        if (!(nd[best] < needed && nd[best] < ka::pitchOctaveUpCeiling))
+            break;
+        lag = best;
+    }
+    return lag;
+}
+
+float PitchTracker::refinedLag(int lag) const
+{
+    if (lag <= minLag || lag >= maxLag)
+        return static_cast<float>(lag);
+    const float* nd = normalisedDifference.data();
+    return static_cast<float>(lag) + boundedParabolicOffset(nd[lag - 1], nd[lag], nd[lag + 1]);
+}
+
+float PitchTracker::harmonicStrength(float hz) const
+{
+    if (!(hz > 0.0f))
+        return 0.0f;
+    const int n = frameLength();
+    const double limit = ka::pitchHarmonicRateFraction * decimatedRate;
+    double strength = 0.0;
+    for (int k = 1; k <= ka::pitchHarmonicCount && k * static_cast<double>(hz) < limit; ++k)
+    {
+        const double coeff =
+            2.0 * std::cos(juce::MathConstants<double>::twoPi * k * hz / decimatedRate);
+        double s1 = 0.0;
+        double s2 = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double s = frame[static_cast<size_t>(i)] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        const double magnitude = std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2));
+        strength += 2.0 * magnitude / n;
+    }
+    return static_cast<float>(strength);
+}
+
+} // namespace tavelorn::dsp

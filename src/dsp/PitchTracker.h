@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Constants.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tavelorn::dsp
+{
+/** Follows the fundamental of a monophonic bass line. The input (mono, DC-free) is
+    decimated to about 8 kHz; every hop a cumulative-mean-normalised difference search runs
+    over the newest frame of about 100 ms. Between analyses the last estimate stays current.
+    Each instance belongs to one thread. */
+class PitchTracker
+{
+public:
+    struct Settings
+    {
+        float minHz = 20.0f;      // lowest frequency searched: longest lag and window
+        float maxHz = 500.0f;     // highest frequency searched: shortest lag
+        float threshold = 0.15f;  // normalised difference of the first-dip search
+        float minRms = 0.00025f;  // frames quieter than this are unvoiced
+        float hopSeconds = 0.05f; // time between analyses
+    };
+
+    struct Estimate
+    {
+        bool voiced = false;
+        float frequencyHz = 0.0f; // 0 when unvoiced
+        float midi = 0.0f;        // fractional MIDI note of frequencyHz
+        int note = -1;            // MIDI note after the note hold; -1 when unvoiced
+        float confidence = 0.0f;  // clarity times harmonic ratio, 0 ... 1
+    };
+
+    PitchTracker() = default;
+    explicit PitchTracker(const Settings& fixedSettings);
+
+    /** Owning thread, may allocate: stores the rate (<= 0 reads 48000) and reconfigures. */
+    void prepare(double sampleRate);
+    /** Owning thread, may allocate: derives sizes and filters from the rate, then resets. */
+    void reconfigure();
+    /** Owning thread: forgets all history; the estimate returns to its default. */
+    void reset();
+
+    /** Owning thread (the audio thread for the chain's tracker): feeds a block; runs zero or
+        more analyses. Never allocates. */
+    void processBlock(const float* samples, int numSamples);
+
+    /** Owning thread: the estimate of the latest analysis. */
+    Estimate getCurrent() const { return current; }
+
+    // Timing, for callers that stamp the analyses: one analysis per hopSize() decimated
+    // samples, i.e. per hopSize() * decimationFactor() input samples, over the newest
+    // frameLength() decimated samples.
+    int decimationFactor() const { return decimation; }
+    double analysisRateHz() const { return decimatedRate; }
+    int hopSize() const { return hopSamples; }
+    int frameLength() const { return maxLag + windowSize; }
+    std::uint32_t decimatedSamplesWritten() const { return writeCount; }
+
+private:
+    void analyse();
+    void publishUnvoiced();
+    int slideToLocalMinimum(int lag) const;
+    int moveOctaveUp(int lag) const;
+    float refinedLag(int lag) const;
+    float harmonicStrength(float hz) const;
+
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    const Settings settings{};
+    double sampleRate = 48000.0;
+    double decimatedRate = 8000.0;
+    int decimation = 6;
+    int decimationCounter = 0;
+    Filter antiAlias1;
+    Filter antiAlias2;
+    std::array<float, k::analysis::pitchRingSamples> ring{};
+    // Unsigned so it wraps instead of overflowing after days of running; the ring index
+    // (AND 4095) stays continuous across the wrap.
+    std::uint32_t writeCount = 0;
+    int hopCounter = 0;
+    int hopSamples = 400;
+    int minLag = 10;
+    int maxLag = 400;
+    int windowSize = 400;
+    std::vector<float> frame;
+    std::vector<float> normalisedDifference;
+    int lastNote = -1;
+    int noteRepeats = 0;
+    Estimate current;
+};
+
+/** Parabolic vertex offset through (-1, a), (0, b), (1, c), or 0 when the three points do
+    not bracket a minimum (the curve is not convex, or the vertex lies more than one lag
+    away). Any thread. */
+float boundedParabolicOffset(float a, float b, float c);
+
+} // namespace tavelorn::dsp

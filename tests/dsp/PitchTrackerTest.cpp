@@ -1,0 +1,256 @@
+#include "dsp/PitchTracker.h"
+#include "dsp/Notes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+using tavelorn::dsp::PitchTracker;
+using Estimate = PitchTracker::Estimate;
+
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+// Feeds a tone hop by hop and returns the estimate after every analysis.
+struct ToneFeeder
+{
+    PitchTracker& tracker;
+    double rate;
+    double phase = 0.0;
+
+    std::vector<Estimate> feed(double hz, int analyses, float peak = 0.5f, int blockSize = 0)
+    {
+        const int hop = tracker.hopSize() * tracker.decimationFactor();
+        const int block = blockSize > 0 ? blockSize : hop;
+        std::vector<float> samples(static_cast<size_t>(hop));
+        std::vector<Estimate> estimates;
+        for (int a = 0; a < analyses; ++a)
+        {
+            for (auto& s : samples)
+            {
+                s = peak * static_cast<float>(std::sin(phase));
+                phase += twoPi * hz / rate;
+            }
+            for (int start = 0; start < hop; start += block)
+                tracker.processBlock(samples.data() + start, std::min(block, hop - start));
+            estimates.push_back(tracker.getCurrent());
+        }
+        return estimates;
+    }
+};
+
+bool isDefault(const Estimate& e)
+{
+    return !e.voiced && e.frequencyHz == 0.0f && e.midi == 0.0f && e.note == -1 &&
+           e.confidence == 0.0f;
+}
+
+TEST(PitchTracker, DerivesItsSizesFromTheRate)
+{
+    struct Case
+    {
+        double rate;
+        int decimation;
+        double analysisRate;
+        int hop;
+        int frame;
+    };
+    for (const Case c : {Case{48000.0, 6, 8000.0, 400, 800}, Case{44100.0, 5, 8820.0, 441, 882},
+                         Case{96000.0, 12, 8000.0, 400, 800}, Case{0.0, 6, 8000.0, 400, 800},
+                         Case{8000.0, 1, 8000.0, 400, 800}, Case{4000.0, 1, 4000.0, 200, 400}})
+    {
+        PitchTracker tracker;
+        tracker.prepare(c.rate);
+        EXPECT_EQ(tracker.decimationFactor(), c.decimation) << c.rate;
+        EXPECT_DOUBLE_EQ(tracker.analysisRateHz(), c.analysisRate) << c.rate;
+        EXPECT_EQ(tracker.hopSize(), c.hop) << c.rate;
+        EXPECT_EQ(tracker.frameLength(), c.frame) << c.rate;
+    }
+}
+
+TEST(PitchTracker, SilenceIsUnvoiced)
+{
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    ToneFeeder feeder{tracker, 48000.0};
+    for (const auto& e : feeder.feed(55.0, 4, 0.0f))
+        EXPECT_TRUE(isDefault(e));
+    // Below the RMS gate (0.00025) a tone is silence too.
+    for (const auto& e : feeder.feed(55.0, 4, 0.0003f))
+        EXPECT_TRUE(isDefault(e));
+}
+
+TEST(PitchTracker, FollowsASteadyBassNoteAtCommonRates)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        PitchTracker tracker;
+        tracker.prepare(rate);
+        ToneFeeder feeder{tracker, rate};
+        const auto estimates = feeder.feed(55.0, 6);
+        // The first frame is half silence; the first voiced analysis takes the note at once.
+        const auto firstVoiced = std::find_if(estimates.begin(), estimates.end(),
+                                              [](const Estimate& e) { return e.voiced; });
+        ASSERT_NE(firstVoiced, estimates.end());
+        EXPECT_EQ(firstVoiced->note, 33) << rate;
+        for (size_t i = 1; i < estimates.size(); ++i)
+        {
+            const auto& e = estimates[i];
+            ASSERT_TRUE(e.voiced) << rate << " analysis " << i;
+            // 0.1 % is under 2 cents.
+            EXPECT_NEAR(e.frequencyHz, 55.0f, 0.055f) << rate;
+            EXPECT_NEAR(e.midi, 33.0f, 0.02f) << rate;
+            EXPECT_EQ(e.note, 33) << rate;
+            // A pure tone's half-frequency comb also holds the tone, so the harmonic ratio
+            // stays a little under 1.
+            EXPECT_GT(e.confidence, 0.8f) << rate;
+        }
+    }
+}
+
+TEST(PitchTracker, NewNoteNeedsTwoAnalysesWhileFrequencyFollowsAtOnce)
+{
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    ToneFeeder feeder{tracker, 48000.0};
+    feeder.feed(tavelorn::dsp::midiToFreq(33.0f), 6);
+
+    const auto estimates = feeder.feed(tavelorn::dsp::midiToFreq(40.0f), 4);
+    // The first frame holds half of each note; from the second on the frame is all new.
+    const auto& first = estimates[1];
+    EXPECT_NEAR(first.midi, 40.0f, 0.05f);
+    EXPECT_EQ(first.note, 33) << "one analysis does not move the held note";
+    // The analysis before already rounded to 40 (mixed frame) or this is the second one.
+    const int heldAt = std::lround(estimates[0].midi) == 40 ? 1 : 2;
+    EXPECT_EQ(estimates[static_cast<size_t>(heldAt)].note, 40);
+    EXPECT_EQ(estimates[3].note, 40);
+}
+
+TEST(PitchTracker, DoesNotReportTonesOutsideItsSearchRange)
+{
+    for (const double hz : {1000.0, 12.0})
+    {
+        PitchTracker tracker;
+        tracker.prepare(48000.0);
+        ToneFeeder feeder{tracker, 48000.0};
+        for (const auto& e : feeder.feed(hz, 6))
+        {
+            if (!e.voiced)
+                continue;
+            EXPECT_GE(e.frequencyHz, 19.0f) << hz;
+            EXPECT_LE(e.frequencyHz, 510.0f) << hz;
+            EXPECT_GT(std::abs(std::log2(e.frequencyHz / hz)), 0.05) << hz;
+        }
+    }
+}
+
+TEST(PitchTracker, ParabolicRefinementStaysBetweenTheNeighbours)
+{
+    using tavelorn::dsp::boundedParabolicOffset;
+    // A lag left on a slope after the octave move: the raw vertex would be 10.5 lags away.
+    EXPECT_EQ(boundedParabolicOffset(0.20f, 0.30f, 0.41f), 0.0f);
+    // Concave or flat: no vertex.
+    EXPECT_EQ(boundedParabolicOffset(0.3f, 0.5f, 0.3f), 0.0f);
+    EXPECT_EQ(boundedParabolicOffset(0.3f, 0.3f, 0.3f), 0.0f);
+    // A proper minimum: the vertex of the parabola through the three points.
+    EXPECT_FLOAT_EQ(boundedParabolicOffset(0.5f, 0.1f, 0.3f), 0.2f / 1.2f);
+    EXPECT_FLOAT_EQ(boundedParabolicOffset(0.3f, 0.1f, 0.5f), -0.2f / 1.2f);
+    EXPECT_EQ(boundedParabolicOffset(0.2f, 0.1f, 0.2f), 0.0f);
+}
+
+TEST(PitchTracker, WriteCountIsUnsignedSoItWrapsInsteadOfOverflowing)
+{
+    PitchTracker tracker;
+    static_assert(std::is_unsigned_v<decltype(tracker.decimatedSamplesWritten())>);
+    static_assert(std::numeric_limits<decltype(tracker.decimatedSamplesWritten())>::max() %
+                          tavelorn::k::analysis::pitchRingSamples ==
+                      tavelorn::k::analysis::pitchRingSamples - 1,
+                  "the ring index runs on across the wrap");
+    tracker.prepare(48000.0);
+    ToneFeeder feeder{tracker, 48000.0};
+    feeder.feed(55.0, 3);
+    EXPECT_EQ(tracker.decimatedSamplesWritten(), 3u * 400u);
+}
+
+TEST(PitchTracker, OneSampleBlocksGiveTheSameEstimates)
+{
+    PitchTracker whole;
+    PitchTracker single;
+    whole.prepare(48000.0);
+    single.prepare(48000.0);
+    ToneFeeder a{whole, 48000.0};
+    ToneFeeder b{single, 48000.0};
+    const auto big = a.feed(73.4, 5);
+    const auto small = b.feed(73.4, 5, 0.5f, 1);
+    for (size_t i = 0; i < big.size(); ++i)
+    {
+        EXPECT_EQ(big[i].frequencyHz, small[i].frequencyHz);
+        EXPECT_EQ(big[i].note, small[i].note);
+    }
+}
+
+TEST(PitchTracker, SurvivesBadInputAndRecovers)
+{
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    ToneFeeder feeder{tracker, 48000.0};
+    feeder.feed(55.0, 4);
+
+    // A burst of NaN and infinities straight into the tracker, then DC.
+    std::vector<float> bad(4800, std::numeric_limits<float>::quiet_NaN());
+    for (size_t i = 0; i < bad.size(); i += 3)
+        bad[i] = (i % 2 == 0) ? std::numeric_limits<float>::infinity()
+                              : -std::numeric_limits<float>::infinity();
+    tracker.processBlock(bad.data(), static_cast<int>(bad.size()));
+    EXPECT_FALSE(std::isnan(tracker.getCurrent().frequencyHz));
+    const std::vector<float> dc(9600, 1.0f);
+    tracker.processBlock(dc.data(), static_cast<int>(dc.size()));
+    EXPECT_FALSE(std::isnan(tracker.getCurrent().frequencyHz));
+
+    // Clean input again: tracked once the frame (100 ms) no longer holds the bad stretch.
+    const auto estimates = feeder.feed(55.0, 4);
+    EXPECT_TRUE(estimates[2].voiced);
+    EXPECT_NEAR(estimates[2].frequencyHz, 55.0f, 0.1f);
+    EXPECT_NEAR(estimates[3].frequencyHz, 55.0f, 0.1f);
+}
+
+TEST(PitchTracker, FullScaleSquareWaveReadsItsFundamental)
+{
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    const int hop = tracker.hopSize() * tracker.decimationFactor();
+    std::vector<float> square(static_cast<size_t>(hop * 6));
+    const int period = 48000 / 60; // 60 Hz
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (static_cast<int>(i) % period) < period / 2 ? 1.0f : -1.0f;
+    tracker.processBlock(square.data(), static_cast<int>(square.size()));
+    const auto e = tracker.getCurrent();
+    ASSERT_TRUE(e.voiced);
+    EXPECT_NEAR(e.frequencyHz, 60.0f, 0.1f);
+}
+
+TEST(PitchTracker, BandLimitedNoiseIsNotConfident)
+{
+    // White noise through the decimation filter still shows dips in the difference
+    // function, so it may voice; its confidence stays low.
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 0.1f);
+    std::vector<float> samples(2400);
+    for (int a = 0; a < 20; ++a)
+    {
+        for (auto& s : samples)
+            s = noise(random);
+        tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
+        EXPECT_LT(tracker.getCurrent().confidence, 0.7f);
+    }
+}
+
+} // namespace
