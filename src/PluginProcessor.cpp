@@ -106,6 +106,8 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     const int channels = getTotalNumInputChannels();
 
     analysisChain.prepare(newSampleRate, maxBlock);
+    subEngine.prepare(newSampleRate, maxBlock);
+    harmEngine.prepare(newSampleRate, maxBlock);
 
     postMixTap.prepare();
     postEqTap.prepare();
@@ -164,7 +166,14 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     const ModuleSwitches switches = readModuleSwitches(bypassed);
     const bool anyOn = std::any_of(switches.begin(), switches.end(), [](bool b) { return b; });
     takeChainOrder(anyOn);
-    runChain(buffer, n);
+
+    ChainInputs inputs;
+    inputs.mono = analysisChain.lastMonoBlock();
+    inputs.note = analysisChain.currentNoteState();
+    inputs.profile = currentProfile();
+    inputs.sub = subParams(switches[module::sub]);
+    inputs.harm = harmParams(switches[module::harm]);
+    runChain(buffer, n, inputs);
     applyChainFade(buffer, n);
     applyMonoFoldDown(buffer, n);
 
@@ -230,7 +239,34 @@ void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
     }
 }
 
-void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numSamples)
+tavelorn::sub::SubEngine::Params TavelornAudioProcessor::subParams(bool enabled) const
+{
+    tavelorn::sub::SubEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.subAmount->load();
+    p.octaveMode = static_cast<tavelorn::sub::OctaveMode>(
+        juce::jlimit(0, 2, tavelorn::params::choiceIndex(raw.subOctave->load())));
+    p.phaseDegrees = raw.subPhase->load();
+    return p;
+}
+
+tavelorn::sub::HarmEngine::Params TavelornAudioProcessor::harmParams(bool enabled) const
+{
+    tavelorn::sub::HarmEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.harmAmount->load();
+    p.natural = raw.harmMode->load() < 0.5f; // item 0, "Natural"
+    p.attackMs = raw.harmAttackMs->load();
+    p.sustain = raw.harmSustain->load();
+    const auto& partials = analysisChain.latestPartialLevels();
+    p.fundamentalDb = partials.fundamentalDb;
+    p.harmonic2Db = partials.harmonic2Db;
+    p.harmonic3Db = partials.harmonic3Db;
+    return p;
+}
+
+void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numSamples,
+                                      const ChainInputs& in)
 {
     for (const int m : appliedChainOrder)
     {
@@ -240,7 +276,13 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
             postEqTap.writeChannelAverage(buffer, numSamples);
             break;
         case module::sub:
+            subEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample, in.profile,
+                              in.sub);
+            break;
         case module::harm:
+            harmEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample,
+                               in.profile, in.harm);
+            break;
         case module::wide:
         case module::comp:
         case module::sat:
@@ -304,7 +346,7 @@ void TavelornAudioProcessor::applyOutputGain(juce::AudioBuffer<float>& buffer, i
 void TavelornAudioProcessor::detectClipping(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        if (buffer.getMagnitude(c, 0, numSamples) > tavelorn::k::sub::clipThreshold)
+        if (buffer.getMagnitude(c, 0, numSamples) > subEngine.config().clipThreshold)
             clipFlag.store(true, std::memory_order_relaxed);
 }
 

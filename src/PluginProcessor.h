@@ -6,6 +6,8 @@
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
+#include "sub/HarmEngine.h"
+#include "sub/SubEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,10 +71,17 @@ public:
     float preferredAssumedSpl() const;
     void setPreferredAssumedSpl(float spl);
 
+    /** Any thread: whether a learned level reference is applied to the sub engine. */
+    bool isLearnApplied() const { return subEngine.learnedReferenceValue() > 0.0f; }
+
     juce::AudioProcessorValueTreeState parameters;
     /** Runs first in every block on the unprocessed input; the editor and the monitor read
         its FIFOs, the engines its note state. */
     tavelorn::dsp::AnalysisChain analysisChain;
+    /** The chain's sub and harmonics engines; the editor reads their snapshots, the learned
+        profile goes in through their setters. */
+    tavelorn::sub::SubEngine subEngine;
+    tavelorn::sub::HarmEngine harmEngine;
 
     /** Held down by the editor's MONO audition (relaxed; read once per block). */
     std::atomic<bool> monoFoldDown{false};
@@ -122,7 +131,19 @@ private:
     void updateAutoCaptureGate(int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;
     void takeChainOrder(bool anyModuleOn);
-    void runChain(juce::AudioBuffer<float>& buffer, int numSamples);
+    /** What the engines get in one block besides the buffer. */
+    struct ChainInputs
+    {
+        const float* mono = nullptr; // the dry mono block, not the processed buffer
+        tavelorn::dsp::NoteState note;
+        tavelorn::dsp::PlaybackProfile profile;
+        tavelorn::sub::SubEngine::Params sub;
+        tavelorn::sub::HarmEngine::Params harm;
+    };
+
+    tavelorn::sub::SubEngine::Params subParams(bool enabled) const;
+    tavelorn::sub::HarmEngine::Params harmParams(bool enabled) const;
+    void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const ChainInputs& inputs);
     void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;
     float outputGainTarget(bool bypassed) const;
