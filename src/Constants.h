@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // Tuning constants, by area, with their unit in the name.
 namespace tavelorn::k
 {
@@ -9,7 +11,66 @@ namespace sub
 inline constexpr float voiceGainUpMs = 2.0f;
 // Output peak above which the clip indicator lights.
 inline constexpr float clipThreshold = 0.999f;
+
+// Followers: the full-range one keeps the note below this corner ...
+inline constexpr float fullRangeLowpassHz = 250.0f;
+// ... the sub-band one looks between these two until a note retunes its low-pass ...
+inline constexpr float subBandLowpassHz = 100.0f;
+inline constexpr float subBandHighpassHz = 25.0f;
+// ... to this fraction of the played note, kept within these corners.
+inline constexpr float subBandLowpassNoteRatio = 0.7f;
+inline constexpr float subBandLowpassMinHz = 30.0f;
+inline constexpr float subBandLowpassMaxHz = 120.0f;
+// A follower's low-pass is redesigned only when the corner moves by more than this fraction.
+inline constexpr float followerRetuneFraction = 0.05f;
+inline constexpr float butterworthQ = 0.70710677f;
+
+// Envelope peaks below this carry no level information (silence).
+inline constexpr float levelPeakFloor = 1e-4f;
+// A level reference below this is treated as none.
+inline constexpr float minReference = 1e-4f;
+inline constexpr float minLevelReference = 1e-6f;
+// Both voices below this gain: the next note starts fresh, with a phase restart.
+inline constexpr float silentVoiceGain = 1e-4f;
+// A voice counts as sounding for the display above this gain.
+inline constexpr float audibleGain = 1e-5f;
+// A falling voice gain below this snaps to 0.
+inline constexpr float voiceGainOffFloor = 1e-6f;
+// Glide used by a voice until its owner sets one.
+inline constexpr float defaultGlideMs = 10.0f;
+// Shortest smoothing time; per-block times are at least this many ms.
+inline constexpr float minSmoothingMs = 0.1f;
+inline constexpr float minBlockSmoothingMs = 1.0f;
+
+// The learned curve is followed over this fraction of its duration, then crossfaded back to
+// the live envelope.
+inline constexpr float curveHoldFraction = 0.75f;
 } // namespace sub
+
+namespace harm
+{
+// Relative level of harmonics 2 ... 8 (voice i plays harmonic i + 2).
+inline constexpr std::array<float, 7> recipes{0.8f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+inline constexpr int voiceCount = static_cast<int>(recipes.size());
+// Partials at or above this fraction of the sample rate are never generated.
+inline constexpr float maxPartialRateFraction = 0.45f;
+// Smoothing of the existing-partial reduction.
+inline constexpr float partialScaleMs = 150.0f;
+// Decay of the envelope peak the note shape is measured against.
+inline constexpr double envelopePeakHoldSeconds = 0.7;
+// A learned boost of this many phon asks for full weight.
+inline constexpr float fullBoostPhon = 3.0f;
+// In "Natural" mode every confident note gets at least this weight.
+inline constexpr float naturalWeightFloor = 0.25f;
+// Notes weighted at or below this generate nothing.
+inline constexpr float minWeight = 0.001f;
+// Partial levels at or below this count as absent.
+inline constexpr float absentPartialDb = -100.0f;
+// The sustain control at this value leaves the note shape as it is; every this many
+// percent away from it doubles or halves the shape exponent.
+inline constexpr float neutralSustainPct = 50.0f;
+inline constexpr float sustainDoublingPct = 25.0f;
+} // namespace harm
 
 namespace processor
 {

@@ -106,6 +106,8 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     const int channels = getTotalNumInputChannels();
 
     analysisChain.prepare(newSampleRate, maxBlock);
+    subEngine.prepare(newSampleRate, maxBlock);
+    harmEngine.prepare(newSampleRate, maxBlock);
 
     postMixTap.prepare();
     postEqTap.prepare();
@@ -167,8 +169,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     const ModuleSwitches switches = readModuleSwitches(bypassed);
     const bool anyOn = std::any_of(switches.begin(), switches.end(), [](bool b) { return b; });
     takeChainOrder(anyOn);
-    const EngineParams params{readWideParams(bypassed), readSatParams(bypassed)};
-    runChain(buffer, n, params);
+    runChain(buffer, n, gatherChainInputs(switches));
     applyChainFade(buffer, n);
     applyMonoFoldDown(buffer, n);
 
@@ -215,10 +216,10 @@ TavelornAudioProcessor::readModuleSwitches(bool bypassed) const
     return switches;
 }
 
-tavelorn::wide::WideEngine::Params TavelornAudioProcessor::readWideParams(bool bypassed) const
+tavelorn::wide::WideEngine::Params TavelornAudioProcessor::wideParams(bool enabled) const
 {
     tavelorn::wide::WideEngine::Params p;
-    p.enabled = on(raw.wideEnabled) && !bypassed;
+    p.enabled = enabled;
     p.amount = raw.wideAmount->load();
     p.rate = raw.wideRate->load();
     p.depth = raw.wideDepth->load();
@@ -228,10 +229,10 @@ tavelorn::wide::WideEngine::Params TavelornAudioProcessor::readWideParams(bool b
     return p;
 }
 
-tavelorn::sat::SatEngine::Params TavelornAudioProcessor::readSatParams(bool bypassed) const
+tavelorn::sat::SatEngine::Params TavelornAudioProcessor::satParams(bool enabled) const
 {
     tavelorn::sat::SatEngine::Params p;
-    p.enabled = on(raw.satEnabled) && !bypassed;
+    p.enabled = enabled;
     p.type = tavelorn::params::choiceIndex(raw.satType->load());
     p.amount = raw.satAmount->load();
     p.rangeLoHz = raw.satRangeLoHz->load();
@@ -258,8 +259,48 @@ void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
     }
 }
 
+tavelorn::sub::SubEngine::Params TavelornAudioProcessor::subParams(bool enabled) const
+{
+    tavelorn::sub::SubEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.subAmount->load();
+    p.octaveMode = static_cast<tavelorn::sub::OctaveMode>(
+        juce::jlimit(0, 2, tavelorn::params::choiceIndex(raw.subOctave->load())));
+    p.phaseDegrees = raw.subPhase->load();
+    return p;
+}
+
+tavelorn::sub::HarmEngine::Params TavelornAudioProcessor::harmParams(bool enabled) const
+{
+    tavelorn::sub::HarmEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.harmAmount->load();
+    p.natural = raw.harmMode->load() < 0.5f; // item 0, "Natural"
+    p.attackMs = raw.harmAttackMs->load();
+    p.sustain = raw.harmSustain->load();
+    const auto& partials = analysisChain.latestPartialLevels();
+    p.fundamentalDb = partials.fundamentalDb;
+    p.harmonic2Db = partials.harmonic2Db;
+    p.harmonic3Db = partials.harmonic3Db;
+    return p;
+}
+
+TavelornAudioProcessor::ChainInputs
+TavelornAudioProcessor::gatherChainInputs(const ModuleSwitches& switches) const
+{
+    ChainInputs inputs;
+    inputs.mono = analysisChain.lastMonoBlock();
+    inputs.note = analysisChain.currentNoteState();
+    inputs.profile = currentProfile();
+    inputs.sub = subParams(switches[module::sub]);
+    inputs.harm = harmParams(switches[module::harm]);
+    inputs.wide = wideParams(switches[module::wide]);
+    inputs.sat = satParams(switches[module::sat]);
+    return inputs;
+}
+
 void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numSamples,
-                                      const EngineParams& params)
+                                      const ChainInputs& in)
 {
     for (const int m : appliedChainOrder)
     {
@@ -269,13 +310,19 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
             postEqTap.writeChannelAverage(buffer, numSamples);
             break;
         case module::wide:
-            wideEngine.process(buffer, numSamples, currentProfile(), params.wide);
+            wideEngine.process(buffer, numSamples, in.profile, in.wide);
             break;
         case module::sat:
-            satEngine.process(buffer, numSamples, params.sat);
+            satEngine.process(buffer, numSamples, in.sat);
             break;
         case module::sub:
+            subEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample, in.profile,
+                              in.sub);
+            break;
         case module::harm:
+            harmEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample,
+                               in.profile, in.harm);
+            break;
         case module::comp:
         default:
             break;
@@ -337,7 +384,7 @@ void TavelornAudioProcessor::applyOutputGain(juce::AudioBuffer<float>& buffer, i
 void TavelornAudioProcessor::detectClipping(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        if (buffer.getMagnitude(c, 0, numSamples) > tavelorn::k::sub::clipThreshold)
+        if (buffer.getMagnitude(c, 0, numSamples) > subEngine.config().clipThreshold)
             clipFlag.store(true, std::memory_order_relaxed);
 }
 

@@ -7,6 +7,8 @@
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
 #include "sat/SatEngine.h"
+#include "sub/HarmEngine.h"
+#include "sub/SubEngine.h"
 #include "wide/WideEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -71,10 +73,17 @@ public:
     float preferredAssumedSpl() const;
     void setPreferredAssumedSpl(float spl);
 
+    /** Any thread: whether a learned level reference is applied to the sub engine. */
+    bool isLearnApplied() const { return subEngine.learnedReferenceValue() > 0.0f; }
+
     juce::AudioProcessorValueTreeState parameters;
     /** Runs first in every block on the unprocessed input; the editor and the monitor read
         its FIFOs, the engines its note state. */
     tavelorn::dsp::AnalysisChain analysisChain;
+    /** The chain's sub and harmonics engines; the editor reads their snapshots, the learned
+        profile goes in through their setters. */
+    tavelorn::sub::SubEngine subEngine;
+    tavelorn::sub::HarmEngine harmEngine;
 
     // The engines; the editor reads their snapshot().
     tavelorn::wide::WideEngine wideEngine;
@@ -122,22 +131,31 @@ private:
     // Which module switches are on this block (all off while bypassed).
     using ModuleSwitches = std::array<bool, tavelorn::state::module::count>;
 
-    // The engines' parameter records of one block.
-    struct EngineParams
-    {
-        tavelorn::wide::WideEngine::Params wide;
-        tavelorn::sat::SatEngine::Params sat;
-    };
-
     void cacheRawParameters();
     void processSubBlock(juce::AudioBuffer<float>& buffer);
     bool transportPlaying();
     void updateAutoCaptureGate(int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;
-    tavelorn::wide::WideEngine::Params readWideParams(bool bypassed) const;
-    tavelorn::sat::SatEngine::Params readSatParams(bool bypassed) const;
     void takeChainOrder(bool anyModuleOn);
-    void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const EngineParams& params);
+    /** What the engines get in one block besides the buffer. */
+    struct ChainInputs
+    {
+        const float* mono = nullptr; // the dry mono block, not the processed buffer
+        tavelorn::dsp::NoteState note;
+        tavelorn::dsp::PlaybackProfile profile;
+        tavelorn::sub::SubEngine::Params sub;
+        tavelorn::sub::HarmEngine::Params harm;
+        tavelorn::wide::WideEngine::Params wide;
+        tavelorn::sat::SatEngine::Params sat;
+    };
+
+    // Each engine's parameter record for this block; enabled already accounts for bypass.
+    tavelorn::sub::SubEngine::Params subParams(bool enabled) const;
+    tavelorn::sub::HarmEngine::Params harmParams(bool enabled) const;
+    tavelorn::wide::WideEngine::Params wideParams(bool enabled) const;
+    tavelorn::sat::SatEngine::Params satParams(bool enabled) const;
+    ChainInputs gatherChainInputs(const ModuleSwitches& switches) const;
+    void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const ChainInputs& inputs);
     void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;
     float outputGainTarget(bool bypassed) const;

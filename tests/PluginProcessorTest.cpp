@@ -327,8 +327,13 @@ TEST(Processor, OddSampleRatesAndBlockSizesRun)
             fillSine(buffer, sr > 0 ? sr : 48000.0, 41.2, 0.5f);
             process(processor, buffer);
             processor.setChainOrder("sat,wide");
+            fillSine(buffer, sr > 0 ? sr : 48000.0, 41.2, 0.5f, maxBlock);
             process(processor, buffer);
-            EXPECT_LE(buffer.getMagnitude(0, maxBlock), 0.5f + 1e-6f);
+            // The sub may add its two voices (split at equal power) on top of the input.
+            const float subCeiling = std::sqrt(2.0f) * processor.subEngine.config().maxGain;
+            const float peak = buffer.getMagnitude(0, maxBlock);
+            EXPECT_TRUE(std::isfinite(peak));
+            EXPECT_LE(peak, 0.5f + subCeiling + 1e-6f);
         }
 }
 

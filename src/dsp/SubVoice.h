@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tavelorn::dsp
+{
+/** One sine voice with a gliding frequency and a per-sample gain that follows a target with
+    separate rise and fall times. It adds itself to every channel of a buffer. Belongs to one
+    thread (the audio thread in the engines). */
+class SubVoice
+{
+public:
+    /** Rates <= 0 read 48000. Sets the gain times, a 10 ms glide, then resets. */
+    void prepare(double fs, float gainUpMs, float gainDownMs);
+    void setGlideMs(float ms);
+    void setGainUpMs(float ms);
+    /** Phase at which a fresh note starts. */
+    void setPhaseOffsetDegrees(float degrees);
+    /** The next render starts a fresh note at this sample of its block (negative reads 0):
+        phase offset, target frequency without glide. */
+    void noteOn(int sample);
+    /** Ignored unless hz > 0, so a releasing voice keeps its pitch. */
+    void setTargetFrequency(float hz);
+    /** Adds n samples to every channel; targets[i] is the gain the voice heads for at sample
+        i. A silent voice with no target and no pending onset returns at once. */
+    void renderAdd(juce::AudioBuffer<float>& buffer, int n, const float* targets);
+    /** Phase 0, gain 0, no pending onset; frequency and coefficients stay. */
+    void reset();
+    float currentGain() const { return gain; }
+    float currentFrequency() const { return frequency; }
+
+private:
+    bool isIdle(int n, const float* targets) const;
+
+    double sampleRate = 48000.0;
+    double phase = 0.0;
+    float frequency = 55.0f;
+    float targetFrequency = 55.0f;
+    float gain = 0.0f;
+    float gainUpCoef = 0.1f;
+    float gainDownCoef = 0.05f;
+    float glideCoef = 0.1f;
+    float phaseOffset = 0.0f;
+    int pendingOnset = -1;
+};
+
+} // namespace tavelorn::dsp

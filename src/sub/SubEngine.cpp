@@ -1,0 +1,203 @@
+#include "sub/SubEngine.h"
+
+#include "Constants.h"
+#include "dsp/Smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelorn::sub
+{
+namespace ks = k::sub;
+
+void SubEngine::prepare(double sampleRate, int maxBlockSize)
+{
+    const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
+    const int maxBlock = std::max(1, maxBlockSize);
+    fullFollower.prepare(fs, ks::fullRangeLowpassHz, 0.0f, cfg.followerAttackMs,
+                         cfg.followerReleaseMs);
+    subFollower.prepare(fs, ks::subBandLowpassHz, ks::subBandHighpassHz, cfg.followerAttackMs,
+                        cfg.followerReleaseMs);
+    for (auto* voice : {&unisonVoice, &octaveDownVoice})
+    {
+        voice->prepare(fs, cfg.gainUpMs, cfg.gainDownMs);
+        voice->setGlideMs(cfg.glideMs);
+    }
+    shaper.prepare(fs, cfg.peakHoldMs);
+    shaper.setThresholds(cfg.shapeOnRatio, cfg.shapeOffRatio);
+    levelRiseCoef = dsp::blockCoef(cfg.levelRiseMs, fs, maxBlock);
+    levelFallCoef = dsp::blockCoef(cfg.levelFallMs, fs, maxBlock);
+    for (auto* scratch : {&fullEnvelope, &subEnvelope, &unisonTargets, &octaveDownTargets})
+        scratch->assign(static_cast<size_t>(maxBlock), 0.0f);
+    reset();
+}
+
+void SubEngine::reset()
+{
+    fullFollower.reset();
+    subFollower.reset();
+    unisonVoice.reset();
+    octaveDownVoice.reset();
+    shaper.reset();
+    previousDecision = {};
+    levelReference = 0.0f;
+}
+
+void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, int n,
+                        const dsp::PitchTracker::Estimate& estimate, int onsetSample,
+                        const dsp::PlaybackProfile& profile, const Params& params)
+{
+    if (n < 0 || static_cast<size_t>(n) > fullEnvelope.size() || mono == nullptr)
+        return;
+
+    const SubDecision decision =
+        decideSub(estimate, profile, params.octaveMode, previousDecision, cfg);
+    const bool on = params.enabled && decision.active;
+
+    if (decision.active && decision.unisonHz > 0.0f)
+        subFollower.setLowpassCutoff(std::clamp(ks::subBandLowpassNoteRatio * decision.unisonHz,
+                                                ks::subBandLowpassMinHz, ks::subBandLowpassMaxHz));
+    fullFollower.processInto(mono, fullEnvelope.data(), n);
+    subFollower.processInto(mono, subEnvelope.data(), n);
+    updateLevelReference(n);
+
+    const float learned = learnedReference.load(std::memory_order_relaxed);
+    const float reference = learned > 0.0f ? learned : levelReference;
+    const float weight = frequencyWeight(decision, estimate.frequencyHz, profile);
+
+    if (estimate.voiced && estimate.frequencyHz > 0.0f)
+        lastVoicedHz = estimate.frequencyHz;
+    const EnvelopeCurve* curve = envelopes.acquire().curveFor(lastVoicedHz);
+    shaper.setCurve(curve);
+    curveSelected = curve != nullptr;
+
+    computeTargets(n, weight, reference, decision, on, params);
+
+    for (auto* voice : {&unisonVoice, &octaveDownVoice})
+        voice->setPhaseOffsetDegrees(params.phaseDegrees);
+    // A fresh note after silence starts in phase at its own pitch; a sounding one glides.
+    if (on && unisonVoice.currentGain() < ks::silentVoiceGain &&
+        octaveDownVoice.currentGain() < ks::silentVoiceGain)
+    {
+        unisonVoice.noteOn(std::max(0, onsetSample));
+        octaveDownVoice.noteOn(std::max(0, onsetSample));
+    }
+    unisonVoice.setTargetFrequency(decision.unisonHz);
+    octaveDownVoice.setTargetFrequency(decision.octaveDownHz);
+    unisonVoice.renderAdd(buffer, n, unisonTargets.data());
+    octaveDownVoice.renderAdd(buffer, n, octaveDownTargets.data());
+
+    previousDecision = decision;
+    publish(decision, estimate, on, params.enabled);
+}
+
+void SubEngine::updateLevelReference(int n)
+{
+    const float peak =
+        n > 0 ? *std::max_element(fullEnvelope.begin(), fullEnvelope.begin() + n) : 0.0f;
+    // (Nearly) silent blocks say nothing about the playing level.
+    if (!(peak > ks::levelPeakFloor))
+        return;
+    const float coef = peak > levelReference ? levelRiseCoef : levelFallCoef;
+    levelReference += coef * (peak - levelReference);
+}
+
+float SubEngine::frequencyWeight(const SubDecision& decision, float hz,
+                                 const dsp::PlaybackProfile& profile) const
+{
+    // 0 at the profile's low edge, 1 at the sub band's top: the higher the note in the sub
+    // band, the more sub it gets.
+    if (!decision.active || !(hz > 0.0f) || !(profile.lowHz > 0.0f))
+        return 0.0f;
+    const float low = profile.lowHz;
+    const float span = std::log2(std::max(1.1f, profile.subUpperHz / low));
+    return std::clamp(std::log2(std::max(hz, low) / low) / span, 0.0f, 1.0f);
+}
+
+void SubEngine::computeTargets(int n, float weight, float reference, const SubDecision& decision,
+                               bool on, const Params& params)
+{
+    const float amount = params.amount * 0.01f;
+    const float gateOffset = cfg.gateLow * levelReference;
+    const float gateSpan = std::max(1e-6f, (cfg.gateHigh - cfg.gateLow) * levelReference);
+    const float unisonShare = std::sqrt(std::max(0.0f, 1.0f - decision.octaveMix));
+    const float downShare = std::sqrt(std::max(0.0f, decision.octaveMix));
+    const bool generate =
+        on && reference >= ks::minReference && levelReference >= ks::minLevelReference;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float env = fullEnvelope[static_cast<size_t>(j)];
+        const float shape = shaper.process(env, levelReference);
+        lastShape = shape;
+        float target = 0.0f;
+        if (generate)
+        {
+            // What the note should have in the sub band, less what the input already has.
+            const float gate = std::clamp((env - gateOffset) / gateSpan, 0.0f, 1.0f);
+            const float need =
+                std::max(0.0f, shape * weight * reference - subEnvelope[static_cast<size_t>(j)]);
+            target = std::min(cfg.maxGain, amount * need) * gate;
+        }
+        unisonTargets[static_cast<size_t>(j)] = target * unisonShare;
+        octaveDownTargets[static_cast<size_t>(j)] = target * downShare;
+    }
+}
+
+void SubEngine::publish(const SubDecision& decision, const dsp::PitchTracker::Estimate& estimate,
+                        bool on, bool enabled)
+{
+    const float gu = unisonVoice.currentGain();
+    const float gd = octaveDownVoice.currentGain();
+    const float gain = std::sqrt(gu * gu + gd * gd);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    pubActive.store(on && gain > ks::audibleGain, relaxed);
+    pubDetectedHz.store(estimate.voiced ? estimate.frequencyHz : 0.0f, relaxed);
+    pubUnisonHz.store(decision.active ? decision.unisonHz : 0.0f, relaxed);
+    pubOctaveDownHz.store(decision.active ? decision.octaveDownHz : 0.0f, relaxed);
+    pubOctaveMix.store(decision.octaveMix, relaxed);
+    pubOutputGain.store(gain, relaxed);
+    pubConfidence.store(estimate.confidence, relaxed);
+    pubShape.store(lastShape, relaxed);
+    pubEnvelopeActive.store(curveSelected && shaper.isNoteActive(), relaxed);
+    pubReason.store(static_cast<int>(enabled ? decision.reason : SubReason::NoNote), relaxed);
+}
+
+SubEngine::Snapshot SubEngine::snapshot() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    Snapshot s;
+    s.active = pubActive.load(relaxed);
+    s.detectedHz = pubDetectedHz.load(relaxed);
+    s.unisonHz = pubUnisonHz.load(relaxed);
+    s.octaveDownHz = pubOctaveDownHz.load(relaxed);
+    s.octaveMix = pubOctaveMix.load(relaxed);
+    s.outputGain = pubOutputGain.load(relaxed);
+    s.confidence = pubConfidence.load(relaxed);
+    s.shape = pubShape.load(relaxed);
+    s.envelopeActive = pubEnvelopeActive.load(relaxed);
+    s.reason = static_cast<SubReason>(pubReason.load(relaxed));
+    return s;
+}
+
+void SubEngine::setLearnedReference(float reference)
+{
+    learnedReference.store(reference, std::memory_order_relaxed);
+}
+
+float SubEngine::learnedReferenceValue() const
+{
+    return learnedReference.load(std::memory_order_relaxed);
+}
+
+void SubEngine::setLearnedEnvelope(const EnvelopeTemplate& envelope)
+{
+    envelopes.publish(envelope);
+}
+
+void SubEngine::clearLearnedEnvelope()
+{
+    envelopes.publish(EnvelopeTemplate{});
+}
+
+} // namespace tavelorn::sub
