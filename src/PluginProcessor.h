@@ -6,6 +6,7 @@
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
+#include "monitor/MonitorService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -73,6 +74,9 @@ public:
     /** Runs first in every block on the unprocessed input; the editor and the monitor read
         its FIFOs, the engines its note state. */
     tavelorn::dsp::AnalysisChain analysisChain;
+    /** Drains the analysis frames into the note store for the processor's whole life; its
+        waveform rings are fed here with the dry input and the processed mix. */
+    tavelorn::monitor::MonitorService monitorService{analysisChain};
 
     /** Held down by the editor's MONO audition (relaxed; read once per block). */
     std::atomic<bool> monoFoldDown{false};
@@ -120,6 +124,8 @@ private:
     void processSubBlock(juce::AudioBuffer<float>& buffer);
     bool transportPlaying();
     void updateAutoCaptureGate(int numSamples);
+    void pushInputWaveform(int numSamples);
+    void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;
     void takeChainOrder(bool anyModuleOn);
     void runChain(juce::AudioBuffer<float>& buffer, int numSamples);
