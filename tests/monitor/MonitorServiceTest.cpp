@@ -76,6 +76,45 @@ TEST(MonitorService, DrainEmptiesTheFrameFifoIntoTheStore)
     EXPECT_TRUE(service.store.hasData());
 }
 
+// Through the processor, draining as the timer would: half a minute of silence leaves a
+// 10 s history untouched, because only audible time moves the clock; 12 s of new playing
+// then pushes the first note out.
+TEST(MonitorService, SilenceDoesNotAgeTheHistory)
+{
+    TavelornAudioProcessor processor;
+    processor.prepareToPlay(rate, blockSize);
+    processor.setPreferredHistorySeconds(10.0f);
+    auto& service = processor.monitorService;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    int position = 0;
+    const auto play = [&](double seconds, double hz, float peak)
+    {
+        const int blocks = static_cast<int>(seconds * rate / blockSize);
+        for (int b = 0; b < blocks; ++b, position += blockSize)
+        {
+            fillSine(buffer, rate, hz, peak, position);
+            process(processor, buffer);
+            if (b % 5 == 4) // about every 50 ms
+                service.drainFrames();
+        }
+        service.drainFrames();
+    };
+    const auto secondsOf = [&](int note)
+    { return service.store.computeMap()[static_cast<size_t>(note - 12)].seconds; };
+
+    play(3.0, 55.0, 0.5f); // MIDI 33
+    play(1.0, 55.0, 0.0f); // the note's last windows reach the store
+    const double played = secondsOf(33);
+    ASSERT_GT(played, 2.0);
+    play(30.0, 55.0, 0.0f);
+    EXPECT_EQ(secondsOf(33), played);
+
+    play(12.0, 82.40689, 0.5f); // MIDI 40
+    EXPECT_EQ(secondsOf(33), 0.0);
+    EXPECT_GT(secondsOf(40), 9.0);
+    EXPECT_LE(service.store.analyzedSeconds(), 10.0);
+}
+
 TEST(MonitorService, ResetEmptiesTheStoreNowAndTheRingsAtTheNextBlock)
 {
     TavelornAudioProcessor processor;
