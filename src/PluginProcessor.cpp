@@ -22,6 +22,13 @@ bool on(const std::atomic<float>* value)
 {
     return tavelorn::params::isOn(value->load());
 }
+
+// The waveform ring's note is the held note while voiced; the onset comes from the same
+// note state for both rings, so they picture the same notes side by side.
+int waveformNote(const tavelorn::dsp::NoteState& state)
+{
+    return state.voiced ? state.note : -1;
+}
 } // namespace
 
 TavelornAudioProcessor::TavelornAudioProcessor()
@@ -116,6 +123,7 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
 
     wideEngine.prepare(newSampleRate, maxBlock);
     satEngine.prepare(newSampleRate, maxBlock, kp::satChannels);
+    monitorService.prepareWaveforms(newSampleRate);
 
     dryPath.prepare(sampleRate, maxBlock, channels);
 
@@ -163,6 +171,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
 
     analysisChain.process(buffer);
     updateAutoCaptureGate(n);
+    pushInputWaveform(n);
     dryPath.process(buffer);
 
     const bool bypassed = on(raw.bypass);
@@ -175,6 +184,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
 
     postMixTap.writeChannelAverage(buffer, n);
     monitorPostTap.writeChannelAverage(buffer, n);
+    pushOutputWaveform(buffer, n);
 
     applyOutputGain(buffer, n, bypassed);
     detectClipping(buffer, n);
@@ -199,6 +209,33 @@ void TavelornAudioProcessor::updateAutoCaptureGate(int numSamples)
     // No capture service asks for automatic collection yet.
     constexpr bool autoWanted = false;
     autoCapture.update(autoWanted, active, numSamples, sampleRate);
+}
+
+void TavelornAudioProcessor::pushInputWaveform(int numSamples)
+{
+    const auto state = analysisChain.currentNoteState();
+    monitorService.inputWaveforms.pushBlock(analysisChain.lastMonoBlock(), numSamples,
+                                            state.onsetSample, waveformNote(state));
+}
+
+void TavelornAudioProcessor::pushOutputWaveform(const juce::AudioBuffer<float>& buffer,
+                                                int numSamples)
+{
+    if (static_cast<int>(postMonoScratch.size()) < numSamples)
+        return;
+
+    const int channels = buffer.getNumChannels();
+    const float scale = 1.0f / static_cast<float>(juce::jmax(1, channels));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            sum += buffer.getSample(c, i);
+        postMonoScratch[static_cast<size_t>(i)] = sum * scale;
+    }
+    const auto state = analysisChain.currentNoteState();
+    monitorService.outputWaveforms.pushBlock(postMonoScratch.data(), numSamples, state.onsetSample,
+                                             waveformNote(state));
 }
 
 TavelornAudioProcessor::ModuleSwitches
@@ -417,6 +454,7 @@ float TavelornAudioProcessor::preferredHistorySeconds() const
 void TavelornAudioProcessor::setPreferredHistorySeconds(float seconds)
 {
     parameters.state.setProperty(historySecondsKey, seconds, nullptr);
+    monitorService.store.setHistorySeconds(seconds);
 }
 
 float TavelornAudioProcessor::preferredAssumedSpl() const
@@ -427,6 +465,7 @@ float TavelornAudioProcessor::preferredAssumedSpl() const
 void TavelornAudioProcessor::setPreferredAssumedSpl(float spl)
 {
     parameters.state.setProperty(assumedSplKey, spl, nullptr);
+    monitorService.store.setAssumedSplAt0Dbfs(spl);
 }
 
 //==============================================================================
@@ -446,6 +485,8 @@ void TavelornAudioProcessor::setStateInformation(const void* data, int sizeInByt
 
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
     setChainOrder(parameters.state.getProperty(chainOrderKey, juce::String()).toString());
+    monitorService.store.setHistorySeconds(preferredHistorySeconds());
+    monitorService.store.setAssumedSplAt0Dbfs(preferredAssumedSpl());
 }
 
 //==============================================================================

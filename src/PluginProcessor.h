@@ -6,6 +6,7 @@
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
+#include "monitor/MonitorService.h"
 #include "sat/SatEngine.h"
 #include "sub/HarmEngine.h"
 #include "sub/SubEngine.h"
@@ -80,6 +81,9 @@ public:
     /** Runs first in every block on the unprocessed input; the editor and the monitor read
         its FIFOs, the engines its note state. */
     tavelorn::dsp::AnalysisChain analysisChain;
+    /** Drains the analysis frames into the note store for the processor's whole life; its
+        waveform rings are fed here with the dry input and the processed mix. */
+    tavelorn::monitor::MonitorService monitorService{analysisChain};
     /** The chain's sub and harmonics engines; the editor reads their snapshots, the learned
         profile goes in through their setters. */
     tavelorn::sub::SubEngine subEngine;
@@ -135,6 +139,8 @@ private:
     void processSubBlock(juce::AudioBuffer<float>& buffer);
     bool transportPlaying();
     void updateAutoCaptureGate(int numSamples);
+    void pushInputWaveform(int numSamples);
+    void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;
     void takeChainOrder(bool anyModuleOn);
     /** What the engines get in one block besides the buffer. */

@@ -1,0 +1,144 @@
+#include "monitor/NoteWaveformRing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelorn::monitor
+{
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+} // namespace
+
+void NoteWaveformRing::prepare(double newSampleRate, float newWindowMs, int newBuckets)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : k::monitor::fallbackSampleRate;
+    windowMs = newWindowMs;
+    buckets = std::clamp(newBuckets, 1, maxBuckets);
+    const auto windowSamples =
+        static_cast<int>(std::lround(sampleRate * static_cast<double>(windowMs) * 0.001));
+    bucketSamples = std::max(1, windowSamples / buckets);
+    reset();
+}
+
+void NoteWaveformRing::reset()
+{
+    clearSlots();
+    resetPending.store(false, std::memory_order_release);
+}
+
+void NoteWaveformRing::clearSlots()
+{
+    for (auto& slot : slots)
+    {
+        slot.used.store(false, relaxed);
+        slot.cutShort.store(false, relaxed);
+        slot.note.store(-1, relaxed);
+        slot.bucketCount.store(0, relaxed);
+        for (int b = 0; b < maxBuckets; ++b)
+        {
+            slot.minValues[static_cast<size_t>(b)].store(0.0f, relaxed);
+            slot.maxValues[static_cast<size_t>(b)].store(0.0f, relaxed);
+        }
+    }
+    currentSlot.store(slotCount - 1, relaxed);
+    bucketFill = 0;
+}
+
+void NoteWaveformRing::requestReset()
+{
+    resetPending.store(true, std::memory_order_release);
+}
+
+void NoteWaveformRing::pushBlock(const float* mono, int n, int onsetSample, int note)
+{
+    if (resetPending.exchange(false, std::memory_order_acquire))
+        clearSlots();
+    if (mono == nullptr || n <= 0)
+        return;
+
+    if (onsetSample >= 0 && onsetSample <= n)
+    {
+        captureRange(mono, 0, onsetSample);
+        beginNote(note);
+        captureRange(mono, onsetSample, n);
+    }
+    else
+    {
+        captureRange(mono, 0, n);
+    }
+}
+
+// The ring overwrites its oldest note; a note still filling when the next one begins is
+// marked as cut short.
+void NoteWaveformRing::beginNote(int note)
+{
+    const int current = currentSlot.load(relaxed);
+    auto& previous = slots[static_cast<size_t>(current)];
+    if (previous.used.load(relaxed) && previous.bucketCount.load(relaxed) < buckets)
+        previous.cutShort.store(true, relaxed);
+
+    const int next = (current + 1) % slotCount;
+    auto& slot = slots[static_cast<size_t>(next)];
+    slot.used.store(true, relaxed);
+    slot.cutShort.store(false, relaxed);
+    slot.note.store(note, relaxed);
+    slot.bucketCount.store(0, std::memory_order_release);
+    bucketFill = 0;
+    currentSlot.store(next, relaxed);
+}
+
+void NoteWaveformRing::captureRange(const float* mono, int from, int to)
+{
+    auto& slot = slots[static_cast<size_t>(currentSlot.load(relaxed))];
+    if (!slot.used.load(relaxed))
+        return;
+
+    int count = slot.bucketCount.load(relaxed);
+    for (int i = from; i < to && count < buckets; ++i)
+    {
+        const float x = mono[i];
+        openMin = bucketFill == 0 ? x : std::min(openMin, x);
+        openMax = bucketFill == 0 ? x : std::max(openMax, x);
+        if (++bucketFill < bucketSamples)
+            continue;
+        slot.minValues[static_cast<size_t>(count)].store(openMin, relaxed);
+        slot.maxValues[static_cast<size_t>(count)].store(openMax, relaxed);
+        slot.bucketCount.store(++count, std::memory_order_release);
+        bucketFill = 0;
+    }
+}
+
+NoteWaveformRing::Slot NoteWaveformRing::copyOf(const SharedSlot& shared)
+{
+    Slot slot;
+    slot.bucketCount = shared.bucketCount.load(std::memory_order_acquire);
+    slot.used = shared.used.load(relaxed);
+    slot.cutShort = shared.cutShort.load(relaxed);
+    slot.note = shared.note.load(relaxed);
+    for (int b = 0; b < maxBuckets; ++b)
+    {
+        slot.minValues[static_cast<size_t>(b)] =
+            shared.minValues[static_cast<size_t>(b)].load(relaxed);
+        slot.maxValues[static_cast<size_t>(b)] =
+            shared.maxValues[static_cast<size_t>(b)].load(relaxed);
+    }
+    return slot;
+}
+
+NoteWaveformRing::Snapshot NoteWaveformRing::snapshot() const
+{
+    Snapshot picture;
+    picture.buckets = buckets;
+    picture.windowMs = windowMs;
+    if (resetPending.load(std::memory_order_acquire))
+        return picture;
+
+    const int current = currentSlot.load(relaxed);
+    for (int i = 0; i < slotCount; ++i)
+        picture.slots[static_cast<size_t>(i)] =
+            copyOf(slots[static_cast<size_t>((current + 1 + i) % slotCount)]);
+    return picture;
+}
+
+} // namespace tavelorn::monitor
