@@ -1,8 +1,8 @@
 #include "dsp/AnalysisChain.h"
 #include "dsp/PitchTracker.h"
+#include "support/FixtureReader.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,14 +18,10 @@
 // analysis per fed chunk; every estimate is stamped at the centre of its analysis frame.
 namespace
 {
-struct Region
-{
-    double onset = 0.0;
-    double offset = 0.0;
-    int midi = -1;
-    double f0 = 0.0;
-    std::string kind;
-};
+using tavelorn::test::fixturesDirectory;
+using tavelorn::test::readGroundTruth;
+using tavelorn::test::readMonoWav;
+using tavelorn::test::TruthRegion;
 
 struct Frame
 {
@@ -77,41 +73,6 @@ double percent(int part, int whole)
     return whole > 0 ? 100.0 * part / whole : 0.0;
 }
 
-juce::File fixtureDir()
-{
-    return juce::File(TAVELORN_FIXTURES_DIR).getChildFile("bass");
-}
-
-std::vector<Region> readRegions(const juce::File& csv)
-{
-    std::vector<Region> regions;
-    juce::StringArray lines;
-    csv.readLines(lines);
-    for (int i = 1; i < lines.size(); ++i)
-    {
-        juce::StringArray cells;
-        cells.addTokens(lines[i], ",", "");
-        if (cells.size() < 5)
-            continue;
-        regions.push_back({cells[0].getDoubleValue(), cells[1].getDoubleValue(),
-                           cells[2].getIntValue(), cells[3].getDoubleValue(),
-                           cells[4].trim().toStdString()});
-    }
-    return regions;
-}
-
-bool readWav(const juce::File& wav, juce::AudioBuffer<float>& audio, double& sampleRate)
-{
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        format.createReaderFor(wav.createInputStream().release(), true));
-    if (reader == nullptr)
-        return false;
-    sampleRate = reader->sampleRate;
-    audio.setSize(1, static_cast<int>(reader->lengthInSamples));
-    return reader->read(&audio, 0, audio.getNumSamples(), 0, true, false);
-}
-
 std::vector<Frame> track(const juce::AudioBuffer<float>& audio, double sampleRate)
 {
     tavelorn::dsp::PitchTracker timing;
@@ -138,20 +99,20 @@ std::vector<Frame> track(const juce::AudioBuffer<float>& audio, double sampleRat
     return frames;
 }
 
-const Region* regionAt(const std::vector<Region>& regions, double t)
+const TruthRegion* regionAt(const std::vector<TruthRegion>& regions, double t)
 {
     for (const auto& r : regions)
-        if (t >= r.onset && t < r.offset)
+        if (t >= r.onsetSeconds && t < r.offsetSeconds)
             return &r;
     return nullptr;
 }
 
-Score score(const std::vector<Region>& regions, const std::vector<Frame>& frames)
+Score score(const std::vector<TruthRegion>& regions, const std::vector<Frame>& frames)
 {
     Score s;
     for (const auto& frame : frames)
     {
-        const Region* region = regionAt(regions, frame.seconds);
+        const TruthRegion* region = regionAt(regions, frame.seconds);
         if (region == nullptr)
             continue;
         const auto& e = frame.estimate;
@@ -162,7 +123,7 @@ Score score(const std::vector<Region>& regions, const std::vector<Frame>& frames
             (silence ? s.silenceVoiced : s.noiseVoiced) += e.voiced ? 1 : 0;
             continue;
         }
-        if (region->kind != "note" || frame.seconds < region->onset + skipAfterOnsetSeconds)
+        if (region->kind != "note" || frame.seconds < region->onsetSeconds + skipAfterOnsetSeconds)
             continue;
         const bool fromE1 = region->midi >= lowestTargetNote;
         ++s.noteFrames;
@@ -172,7 +133,7 @@ Score score(const std::vector<Region>& regions, const std::vector<Frame>& frames
             continue;
         ++s.voicedFrames;
         s.voicedFromE1 += fromE1 ? 1 : 0;
-        const double cents = 1200.0 * std::log2(e.frequencyHz / region->f0);
+        const double cents = 1200.0 * std::log2(e.frequencyHz / region->f0Hz);
         if (std::abs(cents) <= grossErrorCents)
             continue;
         ++s.grossErrors;
@@ -220,7 +181,7 @@ void printRow(const std::string& name, const Score& s)
 
 TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
 {
-    const auto dir = fixtureDir();
+    const auto dir = fixturesDirectory().getChildFile("bass");
     if (!dir.isDirectory())
         GTEST_SKIP() << "no bass fixtures at " << dir.getFullPathName();
 
@@ -237,10 +198,11 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     Score total;
     for (const auto& wav : wavs)
     {
-        juce::AudioBuffer<float> audio;
-        double rate = 0.0;
-        ASSERT_TRUE(readWav(wav, audio, rate)) << wav.getFileName();
-        const auto regions = readRegions(wav.withFileExtension("csv"));
+        const auto recording = readMonoWav(wav);
+        ASSERT_TRUE(recording.hasData()) << wav.getFileName();
+        const auto& audio = recording.samples;
+        const double rate = recording.sampleRate;
+        const auto regions = readGroundTruth(wav.withFileExtension("csv"));
         ASSERT_FALSE(regions.empty()) << wav.getFileName();
 
         const auto frames = track(audio, rate);

@@ -4,7 +4,7 @@
 #include "dsp/Smoothing.h"
 #include "sub/HarmEngine.h"
 #include "sub/SubEngine.h"
-#include "support/BassFixtures.h"
+#include "support/FixtureReader.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ std::vector<float> sum(const std::vector<float>& a, const std::vector<float>& b)
 // larger than its voices' gains, pitches and gain rise allow.
 TEST(BassFixtures, EnginesAddByZoneWithoutClicks)
 {
-    const auto dir = bassFixturesDir();
+    const auto dir = fixturesDirectory().getChildFile("bass");
     if (!dir.isDirectory())
         GTEST_SKIP() << "no bass fixtures at " << dir.getFullPathName();
     auto wavs = dir.findChildFiles(juce::File::findFiles, false, "*.wav");
@@ -210,10 +210,12 @@ TEST(BassFixtures, EnginesAddByZoneWithoutClicks)
         float worstHarm = 0.0f;
         for (const auto& wav : wavs)
         {
-            std::vector<float> samples;
-            double rate = 0.0;
-            ASSERT_TRUE(readWavMono(wav, samples, rate)) << wav.getFileName();
-            const auto regions = readFixtureRegions(wav.withFileExtension("csv"));
+            const auto recording = readMonoWav(wav);
+            ASSERT_TRUE(recording.hasData()) << wav.getFileName();
+            const double rate = recording.sampleRate;
+            const float* mono = recording.samples.getReadPointer(0);
+            const std::vector<float> samples(mono, mono + recording.samples.getNumSamples());
+            const auto regions = readGroundTruth(wav.withFileExtension("csv"));
             ASSERT_FALSE(regions.empty()) << wav.getFileName();
 
             const auto r = render(samples, rate, profile);
@@ -226,12 +228,14 @@ TEST(BassFixtures, EnginesAddByZoneWithoutClicks)
             {
                 if (region.kind != "note")
                     continue;
-                const auto from = static_cast<size_t>((region.onsetS + skipAfterOnsetS) * rate);
+                const auto from =
+                    static_cast<size_t>((region.onsetSeconds + skipAfterOnsetS) * rate);
                 const auto to =
-                    std::min(static_cast<size_t>(region.offsetS * rate), r.input.size());
+                    std::min(static_cast<size_t>(region.offsetSeconds * rate), r.input.size());
                 if (from + static_cast<size_t>(0.05 * rate) > to)
                     continue; // too short to measure
-                auto& z = zones[static_cast<int>(dsp::zoneForFrequency(region.f0Hz, profile))];
+                auto& z = zones[static_cast<int>(
+                    dsp::zoneForFrequency(static_cast<float>(region.f0Hz), profile))];
                 const double sub = gainDb(subBandEnergy(r.input, rate, from, to),
                                           subBandEnergy(withSub, rate, from, to));
                 ++z.notes;
