@@ -108,6 +108,8 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     analysisChain.prepare(newSampleRate, maxBlock);
     subEngine.prepare(newSampleRate, maxBlock);
     harmEngine.prepare(newSampleRate, maxBlock);
+    presenceEq.prepare(newSampleRate, channels);
+    compEngine.prepare(newSampleRate, channels);
 
     postMixTap.prepare();
     postEqTap.prepare();
@@ -173,6 +175,8 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     inputs.profile = currentProfile();
     inputs.sub = subParams(switches[module::sub]);
     inputs.harm = harmParams(switches[module::harm]);
+    inputs.presence = presenceParams(switches[module::eq]);
+    inputs.comp = compParams(switches[module::comp]);
     runChain(buffer, n, inputs);
     applyChainFade(buffer, n);
     applyMonoFoldDown(buffer, n);
@@ -265,6 +269,24 @@ tavelorn::sub::HarmEngine::Params TavelornAudioProcessor::harmParams(bool enable
     return p;
 }
 
+tavelorn::sub::PresenceEqEngine::Params TavelornAudioProcessor::presenceParams(bool enabled) const
+{
+    tavelorn::sub::PresenceEqEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.presenceAmount->load();
+    return p;
+}
+
+tavelorn::sub::CompEngine::Params TavelornAudioProcessor::compParams(bool enabled) const
+{
+    tavelorn::sub::CompEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.compAmount->load();
+    p.mode = raw.compMode->load() > 0.5f ? tavelorn::sub::CompEngine::levelMode
+                                         : tavelorn::sub::CompEngine::fillMode;
+    return p;
+}
+
 void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numSamples,
                                       const ChainInputs& in)
 {
@@ -273,6 +295,7 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
         switch (m)
         {
         case module::eq:
+            presenceEq.process(buffer, numSamples, in.note, in.profile, in.presence);
             postEqTap.writeChannelAverage(buffer, numSamples);
             break;
         case module::sub:
@@ -283,8 +306,10 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
             harmEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample,
                                in.profile, in.harm);
             break;
-        case module::wide:
         case module::comp:
+            compEngine.process(buffer, numSamples, in.comp);
+            break;
+        case module::wide:
         case module::sat:
         default:
             break;

@@ -6,7 +6,9 @@
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
+#include "sub/CompEngine.h"
 #include "sub/HarmEngine.h"
+#include "sub/PresenceEqEngine.h"
 #include "sub/SubEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -82,6 +84,10 @@ public:
         profile goes in through their setters. */
     tavelorn::sub::SubEngine subEngine;
     tavelorn::sub::HarmEngine harmEngine;
+    /** The chain's presence EQ (its correction goes in through its setters) and compressor;
+        the editor reads their snapshots. */
+    tavelorn::sub::PresenceEqEngine presenceEq;
+    tavelorn::sub::CompEngine compEngine;
 
     /** Held down by the editor's MONO audition (relaxed; read once per block). */
     std::atomic<bool> monoFoldDown{false};
@@ -139,10 +145,14 @@ private:
         tavelorn::dsp::PlaybackProfile profile;
         tavelorn::sub::SubEngine::Params sub;
         tavelorn::sub::HarmEngine::Params harm;
+        tavelorn::sub::PresenceEqEngine::Params presence;
+        tavelorn::sub::CompEngine::Params comp;
     };
 
     tavelorn::sub::SubEngine::Params subParams(bool enabled) const;
     tavelorn::sub::HarmEngine::Params harmParams(bool enabled) const;
+    tavelorn::sub::PresenceEqEngine::Params presenceParams(bool enabled) const;
+    tavelorn::sub::CompEngine::Params compParams(bool enabled) const;
     void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const ChainInputs& inputs);
     void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;
