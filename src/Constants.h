@@ -72,6 +72,57 @@ inline constexpr float neutralSustainPct = 50.0f;
 inline constexpr float sustainDoublingPct = 25.0f;
 } // namespace harm
 
+namespace presence
+{
+// Deepest cut the learned curve may ask for.
+inline constexpr float maxCutDb = 3.0f;
+// The shelf gain glides with this time constant whatever the block size.
+inline constexpr float gainTimeConstantMs = 30.0f;
+// The shelf corner sits at the sub band's top, but never below this.
+inline constexpr float minShelfHz = 60.0f;
+// A target above this is flat; once the gain is above flatGainDb as well, the shelf is
+// switched off and the buffer passes untouched.
+inline constexpr float flatTargetDb = -1e-4f;
+inline constexpr float flatGainDb = -0.001f;
+// Channels beyond these pass unfiltered.
+inline constexpr int maxChannels = 2;
+} // namespace presence
+
+namespace comp
+{
+// The detector listens above this corner (first-order high-pass) ...
+inline constexpr float detectorHighpassHz = 120.0f;
+// ... over a mean square of this time constant.
+inline constexpr float detectorRmsMs = 25.0f;
+// "Fill" reference: rises quickly, falls slowly.
+inline constexpr float fillRiseMs = 200.0f;
+inline constexpr float fillFallMs = 2500.0f;
+// "Level" reference: a symmetric slow average.
+inline constexpr float levelMs = 2500.0f;
+// Smoothing of the gain correction.
+inline constexpr float deltaMs = 30.0f;
+// Level matching compares the detector before and after the gain over this time constant.
+inline constexpr float matchMs = 4000.0f;
+// Below this detector level the references and the level matching hold.
+inline constexpr float gateDb = -72.0f;
+// Limits of the correction: lift in both modes, press only in "Level".
+inline constexpr float maxLiftDb = 9.0f;
+inline constexpr float maxPressDb = -12.0f;
+// Limit of the level-matching factor, either way.
+inline constexpr float maxMatchDb = 12.0f;
+// Levels at or below this carry no correction.
+inline constexpr float minLevel = 1e-7f;
+// Mean squares at or below this are not compared.
+inline constexpr float minMeanSquare = 1e-12f;
+// A block whose gain leaves this band around unity counts as acting.
+inline constexpr float idleGainLow = 0.995f;
+inline constexpr float idleGainHigh = 1.005f;
+// Level reported for a value too small to measure.
+inline constexpr float floorDb = -140.0f;
+// Channels beyond these are neither detected nor processed.
+inline constexpr int maxChannels = 8;
+} // namespace comp
+
 namespace processor
 {
 // Rate used for timing when a host gives none.

@@ -115,6 +115,8 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     analysisChain.prepare(newSampleRate, maxBlock);
     subEngine.prepare(newSampleRate, maxBlock);
     harmEngine.prepare(newSampleRate, maxBlock);
+    presenceEq.prepare(newSampleRate, channels);
+    compEngine.prepare(newSampleRate, channels);
 
     postMixTap.prepare();
     postEqTap.prepare();
@@ -322,6 +324,24 @@ tavelorn::sub::HarmEngine::Params TavelornAudioProcessor::harmParams(bool enable
     return p;
 }
 
+tavelorn::sub::PresenceEqEngine::Params TavelornAudioProcessor::presenceParams(bool enabled) const
+{
+    tavelorn::sub::PresenceEqEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.presenceAmount->load();
+    return p;
+}
+
+tavelorn::sub::CompEngine::Params TavelornAudioProcessor::compParams(bool enabled) const
+{
+    tavelorn::sub::CompEngine::Params p;
+    p.enabled = enabled;
+    p.amount = raw.compAmount->load();
+    p.mode = raw.compMode->load() > 0.5f ? tavelorn::sub::CompEngine::levelMode
+                                         : tavelorn::sub::CompEngine::fillMode;
+    return p;
+}
+
 TavelornAudioProcessor::ChainInputs
 TavelornAudioProcessor::gatherChainInputs(const ModuleSwitches& switches) const
 {
@@ -331,6 +351,8 @@ TavelornAudioProcessor::gatherChainInputs(const ModuleSwitches& switches) const
     inputs.profile = currentProfile();
     inputs.sub = subParams(switches[module::sub]);
     inputs.harm = harmParams(switches[module::harm]);
+    inputs.presence = presenceParams(switches[module::eq]);
+    inputs.comp = compParams(switches[module::comp]);
     inputs.wide = wideParams(switches[module::wide]);
     inputs.sat = satParams(switches[module::sat]);
     return inputs;
@@ -344,6 +366,7 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
         switch (m)
         {
         case module::eq:
+            presenceEq.process(buffer, numSamples, in.note, in.profile, in.presence);
             postEqTap.writeChannelAverage(buffer, numSamples);
             break;
         case module::wide:
@@ -361,6 +384,8 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
                                in.profile, in.harm);
             break;
         case module::comp:
+            compEngine.process(buffer, numSamples, in.comp);
+            break;
         default:
             break;
         }

@@ -8,7 +8,9 @@
 #include "learn/AutoCaptureGate.h"
 #include "monitor/MonitorService.h"
 #include "sat/SatEngine.h"
+#include "sub/CompEngine.h"
 #include "sub/HarmEngine.h"
+#include "sub/PresenceEqEngine.h"
 #include "sub/SubEngine.h"
 #include "wide/WideEngine.h"
 
@@ -88,6 +90,10 @@ public:
         profile goes in through their setters. */
     tavelorn::sub::SubEngine subEngine;
     tavelorn::sub::HarmEngine harmEngine;
+    /** The chain's presence EQ (its correction goes in through its setters) and compressor;
+        the editor reads their snapshots. */
+    tavelorn::sub::PresenceEqEngine presenceEq;
+    tavelorn::sub::CompEngine compEngine;
 
     // The engines; the editor reads their snapshot().
     tavelorn::wide::WideEngine wideEngine;
@@ -151,6 +157,8 @@ private:
         tavelorn::dsp::PlaybackProfile profile;
         tavelorn::sub::SubEngine::Params sub;
         tavelorn::sub::HarmEngine::Params harm;
+        tavelorn::sub::PresenceEqEngine::Params presence;
+        tavelorn::sub::CompEngine::Params comp;
         tavelorn::wide::WideEngine::Params wide;
         tavelorn::sat::SatEngine::Params sat;
     };
@@ -158,6 +166,8 @@ private:
     // Each engine's parameter record for this block; enabled already accounts for bypass.
     tavelorn::sub::SubEngine::Params subParams(bool enabled) const;
     tavelorn::sub::HarmEngine::Params harmParams(bool enabled) const;
+    tavelorn::sub::PresenceEqEngine::Params presenceParams(bool enabled) const;
+    tavelorn::sub::CompEngine::Params compParams(bool enabled) const;
     tavelorn::wide::WideEngine::Params wideParams(bool enabled) const;
     tavelorn::sat::SatEngine::Params satParams(bool enabled) const;
     ChainInputs gatherChainInputs(const ModuleSwitches& switches) const;

@@ -552,3 +552,119 @@ TEST(Processor, OversizedHostBlockIsAnalysedInPieces)
     EXPECT_EQ(processor.analysisChain.readAudioTap2(tap.data(), 2000), 1000);
 }
 } // namespace
+
+namespace
+{
+namespace p = tavelorn::params;
+using tavelorn::test::fillSine;
+using tavelorn::test::process;
+using tavelorn::test::setPlain;
+
+// A bass note with a quiet overtone far above the sub band, stereo, in 64-sample blocks.
+// Returns the output of the last half second, channel 0, next to its input.
+std::pair<std::vector<float>, std::vector<float>>
+runNoteWithOvertone(TavelornAudioProcessor& processor, double seconds)
+{
+    constexpr double fs = 48000.0;
+    std::vector<float> in;
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, 64);
+    const int blocks = static_cast<int>(seconds * fs / 64);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            const double t = (b * 64 + i) / fs;
+            const float x = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 55.0 * t) +
+                                               0.05 * std::sin(2.0 * M_PI * 3000.0 * t));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, x);
+        }
+        const bool kept = b >= blocks - static_cast<int>(0.5 * fs / 64);
+        if (kept)
+            in.insert(in.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 64);
+        process(processor, buffer);
+        if (kept)
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 64);
+    }
+    return {in, out};
+}
+
+double amplitudeAt(const std::vector<float>& x, double hz)
+{
+    double s = 0.0;
+    double c = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double phase = 2.0 * M_PI * hz * static_cast<double>(i) / 48000.0;
+        s += x[i] * std::sin(phase);
+        c += x[i] * std::cos(phase);
+    }
+    return 2.0 * std::hypot(s, c) / static_cast<double>(x.size());
+}
+
+// The processor hands the EQ the tracked note and the profile's sub top: a learned cut on
+// the played note lowers the overtone by 3 dB and leaves the note itself nearly alone; the
+// post-EQ tap carries the filtered mix.
+TEST(Processor, PresenceEqCutsAboveTheSubBandForTheTrackedNote)
+{
+    TavelornAudioProcessor processor;
+    setPlain(processor, p::presenceEnabled, 1.0f);
+    tavelorn::sub::HarmCorrection cut;
+    cut.valid = true;
+    cut.values.fill(-6.0f);
+    processor.presenceEq.setCorrectionCurve(cut);
+    processor.prepareToPlay(48000.0, 64);
+
+    const auto [in, out] = runNoteWithOvertone(processor, 1.5);
+    const auto s = processor.presenceEq.snapshot();
+    EXPECT_TRUE(s.active);
+    EXPECT_NEAR(s.gainDb, -3.0f, 0.01f);
+    EXPECT_FLOAT_EQ(s.shelfHz, processor.currentProfile().subUpperHz);
+    const double overtoneDb = 20.0 * std::log10(amplitudeAt(out, 3000.0) / amplitudeAt(in, 3000.0));
+    const double noteDb = 20.0 * std::log10(amplitudeAt(out, 55.0) / amplitudeAt(in, 55.0));
+    EXPECT_NEAR(overtoneDb, -3.0, 0.05);
+    EXPECT_GT(noteDb, -1.0);
+
+    std::vector<float> postEq(32768);
+    std::vector<float> postMix(32768);
+    const int eqCount = processor.readPostEqTap(postEq.data(), 32768);
+    ASSERT_EQ(eqCount, processor.readPostMixTap(postMix.data(), 32768));
+    ASSERT_GE(eqCount, 64);
+    // Nothing else is on, so the post-EQ tap, written right after the EQ, sees the output.
+    postEq.resize(static_cast<size_t>(eqCount));
+    postMix.resize(static_cast<size_t>(eqCount));
+    EXPECT_EQ(postEq, postMix);
+}
+
+// "comp.mode" item 1 is "Level", which presses a passage 20 dB above its reference; "Fill"
+// does not.
+TEST(Processor, CompModeChoiceSelectsFillOrLevel)
+{
+    for (const float mode : {0.0f, 1.0f})
+    {
+        TavelornAudioProcessor processor;
+        setPlain(processor, p::compEnabled, 1.0f);
+        setPlain(processor, p::compMode, mode);
+        processor.prepareToPlay(48000.0, 64);
+        juce::AudioBuffer<float> buffer(2, 64);
+        float lowestGain = 1e9f;
+        for (int b = 0; b < 3 * 750; ++b)
+        {
+            const float peak = b < 2 * 750 ? 0.02f : 0.2f;
+            fillSine(buffer, 48000.0, 300.0, peak, b * 64);
+            const juce::AudioBuffer<float> input(buffer);
+            process(processor, buffer);
+            if (b >= 2 * 750)
+                for (int i = 0; i < 64; ++i)
+                    if (std::abs(input.getSample(0, i)) > 0.01f)
+                        lowestGain =
+                            std::min(lowestGain, buffer.getSample(0, i) / input.getSample(0, i));
+        }
+        if (mode > 0.5f)
+            EXPECT_LT(lowestGain, 0.8f);
+        else
+            EXPECT_GT(lowestGain, 0.98f);
+    }
+}
+} // namespace

@@ -22,6 +22,11 @@ TEST(Realtime, ProcessBlockNeverAllocates)
     for (const auto* id : {&p::subEnabled, &p::harmEnabled, &p::satEnabled, &p::presenceEnabled,
                            &p::compEnabled, &p::wideEnabled})
         setPlain(processor, *id, 1.0f);
+    // A learned cut on every note, so the presence EQ filters rather than passing through.
+    tavelorn::sub::HarmCorrection cut;
+    cut.valid = true;
+    cut.values.fill(-2.0f);
+    processor.presenceEq.setCorrectionCurve(cut);
     processor.prepareToPlay(rate, maxBlock);
 
     juce::AudioBuffer<float> buffer(2, maxBlock);

@@ -19,6 +19,13 @@ struct Biquad
     /** Redesign the coefficients; the filter state is kept. */
     void highpass(double fs, float hz, float q);
     void lowpass(double fs, float hz, float q);
+    /** Second-order high shelf with shelf slope 1: unity at DC, gainDb towards Nyquist and
+        half of it at hz. Designed in double precision. */
+    void highShelf(double fs, float hz, float gainDb);
+    /** Take another section's coefficients; the state is kept. */
+    void copyCoefficients(const Biquad& other);
+    /** Back to pass-through coefficients; the state is kept. */
+    void passThrough();
     /** Clear the state, keep the coefficients. */
     void reset();
 

@@ -1,0 +1,192 @@
+#include "sub/CompEngine.h"
+
+#include "Constants.h"
+#include "dsp/Smoothing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tavelorn::sub
+{
+namespace kc = k::comp;
+
+namespace
+{
+float gainFromDb(float db)
+{
+    return std::pow(10.0f, db / 20.0f);
+}
+
+const float maxLiftGain = gainFromDb(kc::maxLiftDb);
+const float maxPressGain = gainFromDb(kc::maxPressDb);
+const float maxMatchGain = gainFromDb(kc::maxMatchDb);
+// rms above this is the same as toDb(rms) above the gate, without a logarithm per sample.
+const float gateLevel = gainFromDb(kc::gateDb);
+} // namespace
+
+void CompEngine::prepare(double newSampleRate, int /*numChannels*/)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    hpCoef = onePoleCoef(kc::detectorHighpassHz);
+    rmsCoef = onePoleTimeCoef(kc::detectorRmsMs);
+    fillRiseCoef = onePoleTimeCoef(kc::fillRiseMs);
+    fillFallCoef = onePoleTimeCoef(kc::fillFallMs);
+    deltaCoef = onePoleTimeCoef(kc::deltaMs);
+    matchCoef = onePoleTimeCoef(kc::matchMs);
+    levelCoef = onePoleTimeCoef(kc::levelMs);
+    reset();
+}
+
+void CompEngine::reset()
+{
+    clearState();
+    pubActive.store(false, std::memory_order_relaxed);
+    pubGainDb.store(0.0f, std::memory_order_relaxed);
+    pubReferenceDb.store(0.0f, std::memory_order_relaxed);
+}
+
+void CompEngine::clearState()
+{
+    detectorLowpass = 0.0f;
+    detectorMeanSquare = 0.0f;
+    fillEnvelope = 0.0f;
+    levelEnvelope = 0.0f;
+    smoothedDelta = 0.0f;
+    inputMeanSquare = 0.0f;
+    outputMeanSquare = 0.0f;
+}
+
+bool CompEngine::stateIsFinite() const
+{
+    return std::isfinite(detectorLowpass) && std::isfinite(detectorMeanSquare) &&
+           std::isfinite(fillEnvelope) && std::isfinite(levelEnvelope) &&
+           std::isfinite(smoothedDelta) && std::isfinite(inputMeanSquare) &&
+           std::isfinite(outputMeanSquare);
+}
+
+float CompEngine::onePoleCoef(float hz) const
+{
+    return static_cast<float>(1.0 -
+                              std::exp(-2.0 * juce::MathConstants<double>::pi * hz / sampleRate));
+}
+
+float CompEngine::onePoleTimeCoef(float ms) const
+{
+    return dsp::smoothingCoef(ms, sampleRate);
+}
+
+float CompEngine::toDb(float x)
+{
+    return x > kc::minLevel ? 20.0f * std::log10(x) : kc::floorDb;
+}
+
+void CompEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const Params& params)
+{
+    if (!params.enabled)
+    {
+        pubActive.store(false, std::memory_order_relaxed);
+        pubGainDb.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    const int channels = std::min(buffer.getNumChannels(), kc::maxChannels);
+    const int n = std::min(numSamples, buffer.getNumSamples());
+    if (channels <= 0 || n <= 0)
+        return;
+
+    std::array<float*, kc::maxChannels> data{};
+    for (int c = 0; c < channels; ++c)
+        data[static_cast<size_t>(c)] = buffer.getWritePointer(c);
+    const float channelScale = 1.0f / static_cast<float>(channels);
+
+    const float amount = std::max(0.0f, params.amount * 0.01f);
+    const bool levelling = params.mode == levelMode;
+    const float minGain = levelling ? maxPressGain : 1.0f;
+
+    // Local copies keep the per-sample recursion in registers.
+    float lowpass = detectorLowpass;
+    float meanSquare = detectorMeanSquare;
+    float fill = fillEnvelope;
+    float level = levelEnvelope;
+    float delta = smoothedDelta;
+    float inMs = inputMeanSquare;
+    float outMs = outputMeanSquare;
+    float lastGain = 1.0f;
+    bool acting = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float x = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            x += data[static_cast<size_t>(c)][i];
+        x *= channelScale;
+
+        lowpass += hpCoef * (x - lowpass);
+        const float d = x - lowpass; // above 120 Hz, first order
+        const float d2 = d * d;
+        meanSquare += rmsCoef * (d2 - meanSquare);
+        const float rms = std::sqrt(std::max(0.0f, meanSquare));
+        const bool open = rms > gateLevel;
+
+        // Silence neither drags the references down nor disturbs the match.
+        if (open)
+        {
+            fill = fill <= 0.0f ? rms
+                                : fill + (rms > fill ? fillRiseCoef : fillFallCoef) * (rms - fill);
+            level = level <= 0.0f ? rms : level + levelCoef * (rms - level);
+        }
+        const float ref = levelling ? level : fill;
+        float target = 0.0f;
+        if (open && ref > kc::minLevel && rms > kc::minLevel)
+            target = std::clamp(ref / rms, minGain, maxLiftGain) - 1.0f;
+
+        delta += deltaCoef * (target - delta);
+        float gain = std::max(minGain, 1.0f + amount * delta);
+
+        if (open)
+        {
+            const float dg = d * gain;
+            inMs += matchCoef * (d2 - inMs);
+            outMs += matchCoef * (dg * dg - outMs);
+        }
+        if (inMs > kc::minMeanSquare && outMs > kc::minMeanSquare)
+            gain *= std::clamp(std::sqrt(inMs / outMs), 1.0f / maxMatchGain, maxMatchGain);
+
+        for (int c = 0; c < channels; ++c)
+            data[static_cast<size_t>(c)][i] *= gain;
+        lastGain = gain;
+        acting = acting || gain > kc::idleGainHigh || gain < kc::idleGainLow;
+    }
+
+    detectorLowpass = lowpass;
+    detectorMeanSquare = meanSquare;
+    fillEnvelope = fill;
+    levelEnvelope = level;
+    smoothedDelta = delta;
+    inputMeanSquare = inMs;
+    outputMeanSquare = outMs;
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    pubLevelDb.store(toDb(std::sqrt(std::max(0.0f, detectorMeanSquare))), relaxed);
+    pubActive.store(acting, relaxed);
+    pubGainDb.store(toDb(lastGain), relaxed);
+    pubReferenceDb.store(toDb(levelling ? levelEnvelope : fillEnvelope), relaxed);
+
+    // A non-finite input would otherwise stay in every recursion for good.
+    if (!stateIsFinite())
+        clearState();
+}
+
+CompEngine::Snapshot CompEngine::snapshot() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    Snapshot s;
+    s.active = pubActive.load(relaxed);
+    s.gainDb = pubGainDb.load(relaxed);
+    s.referenceDb = pubReferenceDb.load(relaxed);
+    s.levelDb = pubLevelDb.load(relaxed);
+    return s;
+}
+
+} // namespace tavelorn::sub

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace tavelorn::sub
+{
+/** Evens out the bass without a threshold or ratio to set: follows the short-term level
+    above 120 Hz and pulls it towards a slow reference of the same level ("Fill" only lifts
+    quiet passages towards a reference that rises quickly and falls slowly; "Level" lifts and
+    presses towards a symmetric slow average). A slower loop matches the long-term level after
+    the gain to the level before it, so the engine changes dynamics, not loudness. Works in
+    place on up to eight channels with one gain for all. */
+class CompEngine
+{
+public:
+    static constexpr int fillMode = 0;
+    static constexpr int levelMode = 1;
+
+    struct Params
+    {
+        bool enabled = false;  // the comp switch is on and the plug-in is not bypassed
+        float amount = 100.0f; // percent, 0 ... 150
+        int mode = fillMode;   // fillMode or levelMode
+    };
+
+    struct Snapshot
+    {
+        bool active = false;      // some sample of the last block had a gain away from unity
+        float gainDb = 0.0f;      // gain of the block's last sample
+        float referenceDb = 0.0f; // the current mode's reference envelope
+        float levelDb = -120.0f;  // the detector level
+    };
+
+    /** While no block runs: rates <= 0 read 48000; computes the coefficients and resets.
+        The channel count is not needed: process works on the buffer's own channels. */
+    void prepare(double sampleRate, int numChannels);
+    /** Audio thread (or the host's prepare call): detector, references, correction and
+        level matching back to their start. */
+    void reset();
+    /** Audio thread: applies the gain in place to the first eight channels. Disabled, it
+        leaves the buffer and every state as they are. */
+    void process(juce::AudioBuffer<float>& buffer, int numSamples, const Params& params);
+
+    /** Any thread: the values of the last block (separate relaxed atomics). */
+    Snapshot snapshot() const;
+
+    /** Any thread: one-pole coefficient of a corner frequency, 1 - e^(-2 pi hz / rate). */
+    float onePoleCoef(float hz) const;
+    /** Any thread: one-pole coefficient that covers about 63 % of a step in ms. */
+    float onePoleTimeCoef(float ms) const;
+    /** Any thread: 20 log10(x), or -140 for x <= 1e-7. */
+    static float toDb(float x);
+
+private:
+    void clearState();
+    bool stateIsFinite() const;
+
+    double sampleRate = 48000.0;
+    float hpCoef = 0.02f;
+    float rmsCoef = 0.05f;
+    float fillRiseCoef = 0.01f;
+    float fillFallCoef = 0.001f;
+    float deltaCoef = 0.02f;
+    float matchCoef = 0.001f;
+    float levelCoef = 0.001f;
+
+    float detectorLowpass = 0.0f;
+    float detectorMeanSquare = 0.0f; // 25 ms mean square of the detector signal
+    float fillEnvelope = 0.0f;
+    float levelEnvelope = 0.0f;
+    float smoothedDelta = 0.0f; // smoothed gain correction (gain - 1)
+    float inputMeanSquare = 0.0f;
+    float outputMeanSquare = 0.0f;
+
+    std::atomic<bool> pubActive{false};
+    std::atomic<float> pubGainDb{0.0f};
+    std::atomic<float> pubReferenceDb{0.0f};
+    std::atomic<float> pubLevelDb{-120.0f};
+};
+
+} // namespace tavelorn::sub
