@@ -22,6 +22,7 @@ test: build
 	./scripts/check-format.sh
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 	./scripts/check-artefacts.sh $(BUILD_DIR)
+	./scripts/sanitizer-tests.sh $(BUILD_DIR)-asan
 
 bench: build
 	./$(BUILD_DIR)/bench/TavelornBench --benchmark_counters_tabular=true

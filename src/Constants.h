@@ -132,6 +132,9 @@ inline constexpr int tapCapacitySamples = 32768;
 inline constexpr double outputGainRampSeconds = 0.02;
 // Output levels at or below this are silence.
 inline constexpr float outputSilenceFloorDb = -100.0f;
+// Input samples beyond this (+60 dBFS) are clamped before the chain: far above any real
+// signal, yet small enough that squares and sums in every detector stay finite.
+inline constexpr float inputGuardLimit = 1000.0f;
 // The saturator always holds two channels' state; a mono layout uses the first.
 inline constexpr int satChannels = 2;
 } // namespace processor

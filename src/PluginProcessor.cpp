@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "Parameters.h"
+#include "dsp/InputGuard.h"
 
 namespace
 {
@@ -170,6 +171,8 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     const int inputChannels = getTotalNumInputChannels();
     for (int c = inputChannels; c < buffer.getNumChannels(); ++c)
         buffer.clear(c, 0, n);
+    // One NaN would otherwise stay in every filter and follower state until a reload.
+    tavelorn::dsp::guardInput(buffer, inputChannels, n);
 
     analysisChain.process(buffer);
     updateAutoCaptureGate(n);

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the unit tests with address and undefined-behaviour sanitizers (the shared code
+# instrumented too) in their own folder and runs them. Only the test target is built there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-asan}
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELORN_SANITIZE=ON \
+    -DTAVELORN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target TavelornTests
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd "$dir" && ctest --output-on-failure -j"$(nproc)"

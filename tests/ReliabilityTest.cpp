@@ -1,0 +1,181 @@
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "dsp/InputGuard.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace
+{
+using namespace tavelorn::test;
+namespace p = tavelorn::params;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+const juce::ParameterID* const engineSwitches[] = {&p::subEnabled,  &p::harmEnabled,
+                                                   &p::satEnabled,  &p::presenceEnabled,
+                                                   &p::compEnabled, &p::wideEnabled};
+
+bool allFinite(const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite(buffer.getSample(c, i)))
+                return false;
+    return true;
+}
+
+TEST(InputGuard, ReplacesOnlyWhatNoFilterCanRecoverFrom)
+{
+    struct Case
+    {
+        float in;
+        float out;
+        int changed;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0},     {-1.0f, -1.0f, 0},       {1000.0f, 1000.0f, 0},
+        {nan, 0.0f, 1},      {inf, 1000.0f, 1},       {-inf, -1000.0f, 1},
+        {1e30f, 1000.0f, 1}, {-2000.0f, -1000.0f, 1}, {1e-40f, 1e-40f, 0},
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> buffer(2, 1);
+        buffer.setSample(0, 0, c.in);
+        buffer.setSample(1, 0, 0.25f);
+        EXPECT_EQ(tavelorn::dsp::guardInput(buffer, 2, 1), c.changed) << c.in;
+        EXPECT_EQ(buffer.getSample(0, 0), c.out) << c.in;
+        EXPECT_EQ(buffer.getSample(1, 0), 0.25f);
+    }
+}
+
+// A burst of NaN and infinities in the middle of a bass note, with no engine, each engine
+// alone and all of them on: the output is finite again within 100 ms of clean input and the
+// pitch tracker finds the note again.
+TEST(NonFiniteInput, OutputRecoversAndTrackingResumes)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    std::vector<std::vector<const juce::ParameterID*>> configurations{{}};
+    for (const auto* id : engineSwitches)
+        configurations.push_back({id});
+    configurations.emplace_back(std::begin(engineSwitches), std::end(engineSwitches));
+
+    for (const auto& switches : configurations)
+    {
+        TavelornAudioProcessor processor;
+        for (const auto* id : switches)
+            setPlain(processor, *id, 1.0f);
+        processor.prepareToPlay(rate, block);
+        SCOPED_TRACE(switches.empty()
+                         ? juce::String("none")
+                         : (switches.size() > 1 ? juce::String("all") : switches[0]->getParamID()));
+
+        int position = 0;
+        const auto run = [&](int blocks, bool poisoned)
+        {
+            bool finite = true;
+            for (int b = 0; b < blocks; ++b, position += block)
+            {
+                juce::AudioBuffer<float> buffer(2, block);
+                fillSine(buffer, rate, 55.0, 0.5f, position);
+                if (poisoned)
+                    for (int i = 0; i < block; i += 3)
+                        buffer.setSample(i % 2, i, i % 9 == 0 ? nan : (i % 2 == 0 ? inf : -inf));
+                process(processor, buffer);
+                finite = finite && allFinite(buffer);
+            }
+            return finite;
+        };
+
+        run(190, false); // about a second of the note
+        run(10, true);   // about 50 ms of damage
+        const int blocksIn100ms = static_cast<int>(0.1 * rate) / block + 1;
+        run(blocksIn100ms, false);
+        EXPECT_TRUE(run(100, false)) << "output still not finite 100 ms after clean input";
+        const auto note = processor.analysisChain.currentNoteState();
+        EXPECT_TRUE(note.voiced);
+        EXPECT_EQ(note.note, 33);
+    }
+}
+
+// What a host may do to a plug-in, all at once: odd rates and maximum block sizes, blocks of
+// every size up to the maximum (0 and 1 included), automation on every parameter, chain-order
+// changes, bypass and MONO, state saved and restored between blocks, damaged input samples.
+TEST(HostTorture, EverythingAtOnceStaysFiniteBoundedAndAllocationFree)
+{
+    const double rates[] = {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+    const int maxBlocks[] = {1, 13, 256, 4096, 8192};
+    const char* orders[] = {"", "comp,sat", "sat,comp,wide,harm,eq", "wide , sat", "eq,wide"};
+    std::mt19937 random(20261213);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+
+    for (const double rate : rates)
+        for (const int maxBlock : maxBlocks)
+        {
+            TavelornAudioProcessor processor;
+            processor.prepareToPlay(rate, maxBlock);
+            const auto& parameters = processor.getParameters();
+            juce::AudioBuffer<float> buffer(2, maxBlock);
+            juce::MidiBuffer midi;
+            std::uniform_int_distribution<int> blockSize(0, maxBlock);
+            std::size_t allocations = 0;
+            float peak = 0.0f;
+            bool finite = true;
+            int position = 0;
+
+            for (int call = 0; call < 300; ++call)
+            {
+                if (call % 4 == 0)
+                    for (auto* parameter : parameters)
+                        parameter->setValueNotifyingHost(unit(random));
+                if (call % 37 == 0)
+                    processor.setChainOrder(orders[(call / 37) % 5]);
+                processor.monoFoldDown = unit(random) < 0.2f;
+                if (call % 50 == 25)
+                {
+                    juce::MemoryBlock state;
+                    processor.getStateInformation(state);
+                    processor.setStateInformation(state.getData(),
+                                                  static_cast<int>(state.getSize()));
+                }
+
+                const int n = call % 17 == 0 ? 0 : (call % 19 == 0 ? 1 : blockSize(random));
+                buffer.setSize(2, n, false, false, true);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double t = static_cast<double>(position + i) / rate;
+                        float x = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 41.2 * t));
+                        x += 0.5f * (2.0f * unit(random) - 1.0f); // full-scale noise on top
+                        buffer.setSample(c, i, x);
+                    }
+                if (call % 61 == 0 && n > 0)
+                    buffer.setSample(0, n / 2, nan);
+                position += n;
+
+                {
+                    const ScopedAllocationCounter counter;
+                    processor.processBlock(buffer, midi);
+                    allocations += counter.count();
+                }
+                finite = finite && allFinite(buffer);
+                for (int c = 0; c < 2 && n > 0; ++c)
+                    peak = std::max(peak, buffer.getMagnitude(c, 0, n));
+            }
+            SCOPED_TRACE(juce::String(rate) + " Hz, max block " + juce::String(maxBlock));
+            EXPECT_TRUE(finite);
+            EXPECT_EQ(allocations, 0u);
+            // Input peaks near 1; the largest lifts (output +12 dB, compressor +9 dB with its
+            // level match, added sub and harmonics) stay far below this.
+            EXPECT_LT(peak, 64.0f);
+        }
+}
+
+} // namespace
