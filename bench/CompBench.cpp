@@ -1,16 +1,11 @@
+#include "BenchSupport.h"
 #include "sub/CompEngine.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
 
 namespace
 {
-constexpr double rate = 48000.0;
+using namespace tavelorn::bench;
 
-// Stereo, 48 kHz, a bass line whose level steps every quarter second, so the correction
-// and the level matching keep working. "xRealtime" is seconds of audio per second of
-// processing.
+// Stereo, 48 kHz, a bass line whose level steps every quarter second.
 void comp(benchmark::State& state, int mode)
 {
     const int blockSize = static_cast<int>(state.range(0));
@@ -18,28 +13,17 @@ void comp(benchmark::State& state, int mode)
     engine.prepare(rate, 2);
     const tavelorn::sub::CompEngine::Params params{true, 100.0f, mode};
 
-    juce::AudioBuffer<float> source(2, 48000);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < source.getNumSamples(); ++i)
+    // The level steps every quarter second, so the correction and the matching keep working.
+    const auto source = stereoSource(
+        [](int, double t)
         {
-            const float peak = (i / 12000) % 2 == 0 ? 0.5f : 0.05f;
-            source.setSample(c, i,
-                             peak *
-                                 static_cast<float>(std::sin(2.0 * M_PI * 55.0 * i / rate) +
-                                                    0.3 * std::sin(2.0 * M_PI * 220.0 * i / rate)));
-        }
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    int position = 0;
-    for (auto _ : state)
-    {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom(c, 0, source, c, position, blockSize);
-        position = (position + blockSize) % (source.getNumSamples() - blockSize);
-        engine.process(buffer, blockSize, params);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    const double audioSeconds = static_cast<double>(state.iterations()) * blockSize / rate;
-    state.counters["xRealtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+            const double peak = static_cast<int>(t * 4.0) % 2 == 0 ? 0.5 : 0.05;
+            return peak *
+                   (std::sin(2.0 * M_PI * 55.0 * t) + 0.3 * std::sin(2.0 * M_PI * 220.0 * t));
+        });
+    streamBlocks(state, source, blockSize,
+                 [&](juce::AudioBuffer<float>& buffer)
+                 { engine.process(buffer, blockSize, params); });
 }
 
 void BM_CompFill(benchmark::State& state)

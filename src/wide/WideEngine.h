@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PlaybackProfile.h"
+#include "dsp/TransposedBiquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,20 +36,7 @@ public:
         float highpassHz = 0.0f;  // corner used in that block
     };
 
-    /** Second-order section in transposed direct form II; identity by default. */
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float z1 = 0.0f, z2 = 0.0f;
-
-        float process(float x)
-        {
-            const float y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
+    using Biquad = dsp::TransposedBiquad;
 
     struct Voice
     {
