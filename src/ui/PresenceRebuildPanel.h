@@ -6,9 +6,9 @@ class TavelornAudioProcessor;
 
 namespace tavelorn::ui
 {
-/** The capture and correction area under the monitor panel: recording, analysis and the learned
- * correction arrive with the capture panel; until then it shows the bare surface. Message thread
- * only. */
+/** The capture and correction area under the monitor panel. Recording, analysis and the
+    learned correction arrive with the capture panel; until then it shows the bare surface.
+    Message thread only. */
 class PresenceRebuildPanel : public juce::Component
 {
 public:

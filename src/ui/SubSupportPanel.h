@@ -6,8 +6,9 @@ class TavelornAudioProcessor;
 
 namespace tavelorn::ui
 {
-/** The Setup tab: the sub, harmonics, saturator, presence and widener controls with their plots
- * arrive with the setup panel; until then the tab shows the bare surface. Message thread only. */
+/** The Setup tab's area. Its sub, harmonics, saturator, presence and widener sections
+    arrive with the setup panel; until then the tab shows the bare surface. Message thread
+    only. */
 class SubSupportPanel : public juce::Component
 {
 public:
