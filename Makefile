@@ -18,9 +18,11 @@ build: configure
 run: build
 	./$(BUILD_DIR)/Tavelorn_artefacts/Release/Standalone/Tavelorn
 
+# The editor tests read the primary display's size; a virtual screen large enough for the
+# 200 % window lets every scale case run without a real one.
 test: build
 	./scripts/check-format.sh
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j$(JOBS)
 	./scripts/check-artefacts.sh $(BUILD_DIR)
 	./scripts/sanitizer-tests.sh $(BUILD_DIR)-asan
 

@@ -271,4 +271,36 @@ inline constexpr int waveformMaxBuckets = 128;
 inline constexpr float waveformWindowMs = 400.0f;
 inline constexpr double fallbackSampleRate = 48000.0;
 } // namespace monitor
+
+namespace ui
+{
+// The editor lays out in logical units; the window in pixels is the logical size times the
+// UI scale. Logical limits of the window:
+inline constexpr int minLogicalWidth = 720;
+inline constexpr int minLogicalHeight = 500;
+inline constexpr int maxLogicalWidth = 1600;
+inline constexpr int maxLogicalHeight = 1200;
+// First opening: this size, the height reduced to what the screen holds.
+inline constexpr int defaultLogicalWidth = 900;
+inline constexpr int defaultLogicalHeight = 1176;
+// Height cap when there is no display to measure.
+inline constexpr int unboundedLogicalHeight = 100000;
+// The UI scales offered, in percent; anything else stored falls back to the first.
+inline constexpr std::array<int, 4> scaleStepsPct{100, 125, 150, 200};
+// Share of the display's user area a scaled minimum window must fit into ...
+inline constexpr double fitScreenShare = 0.9;
+// ... and share of its height the default window may take.
+inline constexpr double heightCapScreenShare = 0.92;
+// Smallest combined UI and host scale the height cap divides by.
+inline constexpr double minEffectiveScale = 0.5;
+// Fixed rows at the top of every tab, and the capture panel's tallest share of the Monitor tab.
+inline constexpr int statusBarHeight = 48;
+inline constexpr int tabBarHeight = 36;
+inline constexpr int maxCapturePanelHeight = 260;
+inline constexpr int tooltipDelayMs = 700;
+// The status bar polls the processor this often ...
+inline constexpr int statusRefreshHz = 10;
+// ... and keeps the clip chip lit this long after the last clip it saw.
+inline constexpr int clipHoldMs = 1500;
+} // namespace ui
 } // namespace tavelorn::k

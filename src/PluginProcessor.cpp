@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "Parameters.h"
+#include "PluginEditor.h"
 #include "dsp/InputGuard.h"
 
 namespace
@@ -95,7 +96,7 @@ juce::AudioProcessorParameter* TavelornAudioProcessor::getBypassParameter() cons
 
 juce::AudioProcessorEditor* TavelornAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new TavelornAudioProcessorEditor(*this);
 }
 
 bool TavelornAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const

@@ -284,6 +284,13 @@ juce::Font TavelornLookAndFeel::getPopupMenuFont()
     return type::value(12.5f);
 }
 
+juce::Label* TavelornLookAndFeel::createSliderTextBox(juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox(slider);
+    box->setFont(type::value(11.5f, 0.0f));
+    return box;
+}
+
 //==============================================================================
 void TavelornLookAndFeel::drawGroup(juce::Graphics& g, juce::Rectangle<int> bounds,
                                     juce::StringRef title)

@@ -37,6 +37,8 @@ public:
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     juce::Font getLabelFont(juce::Label&) override;
     juce::Font getPopupMenuFont() override;
+    /** A slider's value box is a readout: the value typeface, like the combo boxes. */
+    juce::Label* createSliderTextBox(juce::Slider&) override;
 
     /** A rounded outline whose top edge opens for the centred title. */
     static void drawGroup(juce::Graphics&, juce::Rectangle<int> bounds, juce::StringRef title);

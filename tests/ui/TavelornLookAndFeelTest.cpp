@@ -1,8 +1,11 @@
 #include "ui/TavelornLookAndFeel.h"
+#include "support/ImageChecks.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -11,44 +14,13 @@ using tavelorn::ui::TavelornLookAndFeel;
 namespace theme = tavelorn::ui::theme;
 using Fill = TavelornLookAndFeel::Fill;
 
+using tavelorn::test::isBlank;
+using tavelorn::test::near;
+using tavelorn::test::saveSnapshot;
+
 juce::Image blank(int width, int height)
 {
-    return juce::Image(juce::Image::ARGB, width, height, true);
-}
-
-bool isBlank(const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
-
-// Colours compared per channel; 2 steps of 255 absorb the rasteriser's rounding.
-::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 2)
-{
-    const auto diff = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)); };
-    if (diff(actual.getRed(), expected.getRed()) <= tolerance &&
-        diff(actual.getGreen(), expected.getGreen()) <= tolerance &&
-        diff(actual.getBlue(), expected.getBlue()) <= tolerance &&
-        diff(actual.getAlpha(), expected.getAlpha()) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << actual.toDisplayString(true) << " vs " << expected.toDisplayString(true);
-}
-
-void saveSnapshot(const juce::Image& image, const char* name)
-{
-    const juce::File dir(TAVELORN_SNAPSHOT_DIR);
-    dir.createDirectory();
-    juce::FileOutputStream out(dir.getChildFile(name));
-    if (out.openedOk())
-    {
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(image, out);
-    }
+    return tavelorn::test::blankImage(width, height);
 }
 
 juce::Image drawKnob(int size, float pos, bool enabled)
@@ -231,6 +203,41 @@ TEST(SurfaceTexture, DeterministicAndRegeneratedOnlyOnNewSize)
     a.setSize(32, 32);
     EXPECT_NE(a.getImage().getPixelData(), pixels);
     EXPECT_EQ(a.getImage().getWidth(), 32);
+}
+
+TEST(SurfaceTexture, GrainBytesArePremultipliedSpecksFromTheFixedSeed)
+{
+    // Inside 0.55 of the vignette's radius the gradient is fully transparent, so the stored
+    // bytes are the grain alone: alpha |c|, each colour byte |c| for white (c > 0), 0 for black.
+    const int width = 120, height = 90;
+    SurfaceTexture texture;
+    texture.setSize(width, height);
+    const juce::Image::BitmapData pixels(texture.getImage(), juce::Image::BitmapData::readOnly);
+    const float cx = width * 0.5f, cy = 0.86f * height * 0.5f;
+    const float clearRadius = 0.55f * 0.5f * std::sqrt(float(width * width + height * height));
+
+    juce::Random random(0x5B0FFEED);
+    int checked = 0, white = 0, black = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int c = random.nextInt(29) - 14;
+            if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) > clearRadius - 2.0f)
+                continue;
+            const auto* p = reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(x, y));
+            const int level = c > 0 ? c : 0;
+            ASSERT_EQ(p->getAlpha(), std::abs(c)) << x << "," << y;
+            ASSERT_EQ(p->getRed(), level) << x << "," << y;
+            ASSERT_EQ(p->getGreen(), level);
+            ASSERT_EQ(p->getBlue(), level);
+            ++checked;
+            white += c > 0 ? 1 : 0;
+            black += c < 0 ? 1 : 0;
+        }
+    EXPECT_GT(checked, 2000);
+    // 14 of the 29 values are white specks and 14 black: both kinds are present in quantity.
+    EXPECT_GT(white, checked / 3);
+    EXPECT_GT(black, checked / 3);
 }
 
 TEST(SurfaceTexture, GrainIsFaintAndVignetteDarkensCorners)

@@ -1,0 +1,196 @@
+#include "PluginEditor.h"
+
+#include "Constants.h"
+#include "ui/EditorGeometry.h"
+#include "ui/Theme.h"
+
+namespace
+{
+namespace kui = tavelorn::k::ui;
+namespace geometry = tavelorn::ui::geometry;
+using tavelorn::ui::Tab;
+
+const juce::Identifier scaleKey{"uiScalePct"};
+const juce::Identifier windowWidthKey{"uiWindowW"};
+const juce::Identifier windowHeightKey{"uiWindowH"};
+const juce::Identifier tabKeyKey{"uiSelectedTabId"};
+const juce::Identifier legacyTabKey{"uiSelectedTab"};
+
+std::optional<juce::Rectangle<int>> primaryUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return std::nullopt;
+}
+} // namespace
+
+TavelornAudioProcessorEditor::TavelornAudioProcessorEditor(TavelornAudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor(processorToEdit)
+    , tavelornProcessor(processorToEdit)
+    , statusBar(processorToEdit)
+    , monitorPanel(processorToEdit)
+    , setupPanel(processorToEdit)
+    , capturePanel(processorToEdit)
+    , tooltipWindow(this, kui::tooltipDelayMs)
+{
+    setLookAndFeel(&lookAndFeel);
+
+    addAndMakeVisible(content);
+    content.addAndMakeVisible(statusBar);
+    content.addAndMakeVisible(tabBar);
+    // selectTab shows the panels of the restored tab.
+    content.addChildComponent(monitorPanel);
+    content.addChildComponent(setupPanel);
+    content.addChildComponent(capturePanel);
+    // Children added after the look was set have not seen it yet; controls that build parts
+    // from the look (a slider's value box) need to be told.
+    sendLookAndFeelChange();
+
+    tabBar.onTabSelected = [this](int index) { selectTab(index); };
+    monitorPanel.onUiScaleChanged = [this](int pct) { setUiScale(pct); };
+
+    setResizable(true, true);
+    restoreUiScale();
+    restoreWindowSize();
+    sizeRestored = true;
+    restoreSelectedTab();
+}
+
+TavelornAudioProcessorEditor::~TavelornAudioProcessorEditor()
+{
+    // No child may outlive the look and feel that draws it.
+    setLookAndFeel(nullptr);
+}
+
+juce::ValueTree TavelornAudioProcessorEditor::uiState() const
+{
+    return tavelornProcessor.parameters.state;
+}
+
+void TavelornAudioProcessorEditor::restoreUiScale()
+{
+    const int stored = uiState().getProperty(scaleKey, kui::scaleStepsPct.front());
+    const int maxFit = maxFittingScalePct();
+    uiScalePct = std::min(geometry::sanitiseStoredScalePct(stored), maxFit);
+    monitorPanel.setUiScalePct(uiScalePct);
+    monitorPanel.setMaxScalePct(maxFit);
+    applyScaleLimits();
+}
+
+void TavelornAudioProcessorEditor::restoreWindowSize()
+{
+    const int heightCap =
+        geometry::heightCapLogical(primaryUserArea(), uiScalePct, hostScaleFactor);
+    const auto logical =
+        geometry::restoredLogicalSize(uiState().getProperty(windowWidthKey, 0),
+                                      uiState().getProperty(windowHeightKey, 0), heightCap);
+    const auto pixels = geometry::toPixels(logical, uiScalePct);
+    setSize(pixels.x, pixels.y);
+}
+
+void TavelornAudioProcessorEditor::restoreSelectedTab()
+{
+    const auto state = uiState();
+    const juce::String key = state.getProperty(tabKeyKey, juce::String());
+    const int legacy = state.hasProperty(legacyTabKey) ? int(state.getProperty(legacyTabKey)) : -1;
+    selectTab(tavelorn::ui::resolveStoredTab(key, legacy));
+}
+
+void TavelornAudioProcessorEditor::selectTab(Tab tab)
+{
+    currentTab = tab;
+    tabBar.setSelectedTab(tavelorn::ui::displayIndex(tab), juce::dontSendNotification);
+    auto state = uiState();
+    state.setProperty(tabKeyKey, tavelorn::ui::tabKey(tab), nullptr);
+    state.setProperty(legacyTabKey, tavelorn::ui::legacyIndex(tab), nullptr);
+    updatePanelVisibility();
+}
+
+void TavelornAudioProcessorEditor::selectTab(int displayIndex)
+{
+    selectTab(tavelorn::ui::tabFromDisplayIndex(displayIndex).value_or(Tab::Monitor));
+}
+
+void TavelornAudioProcessorEditor::updatePanelVisibility()
+{
+    const bool monitor = currentTab == Tab::Monitor;
+    monitorPanel.setVisible(monitor);
+    capturePanel.setVisible(monitor);
+    setupPanel.setVisible(currentTab == Tab::Setup);
+}
+
+void TavelornAudioProcessorEditor::setUiScale(int pct)
+{
+    const int newPct = geometry::limitRequestedScalePct(pct, maxFittingScalePct());
+    const auto logical = geometry::toLogical({getWidth(), getHeight()}, uiScalePct);
+
+    uiScalePct = newPct;
+    uiState().setProperty(scaleKey, uiScalePct, nullptr);
+    monitorPanel.setUiScalePct(uiScalePct);
+
+    applyScaleLimits();
+    const auto pixels = geometry::toPixels(logical, uiScalePct);
+    setSize(pixels.x, pixels.y);
+    layoutContent();
+}
+
+void TavelornAudioProcessorEditor::setScaleFactor(float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor(newScale);
+    hostScaleFactor = newScale;
+    const int maxFit = maxFittingScalePct();
+    monitorPanel.setMaxScalePct(maxFit);
+    if (maxFit < uiScalePct)
+        setUiScale(maxFit);
+}
+
+int TavelornAudioProcessorEditor::maxFittingScalePct() const
+{
+    return geometry::fittingScalePct(primaryUserArea(), hostScaleFactor);
+}
+
+void TavelornAudioProcessorEditor::applyScaleLimits()
+{
+    const auto minimum =
+        geometry::toPixels({kui::minLogicalWidth, kui::minLogicalHeight}, uiScalePct);
+    const auto maximum =
+        geometry::toPixels({kui::maxLogicalWidth, kui::maxLogicalHeight}, uiScalePct);
+    setResizeLimits(minimum.x, minimum.y, maximum.x, maximum.y);
+}
+
+void TavelornAudioProcessorEditor::layoutContent()
+{
+    surfaceTexture.setSize(getWidth(), getHeight());
+    const auto logical = geometry::toLogical({getWidth(), getHeight()}, uiScalePct);
+    const auto s = static_cast<float>(scale());
+    content.setTransform(juce::AffineTransform::scale(s));
+    content.setBounds(0, 0, logical.x, logical.y);
+
+    const auto layout = geometry::layoutFor(logical.x, logical.y);
+    statusBar.setBounds(layout.statusBar);
+    tabBar.setBounds(layout.tabBar);
+    setupPanel.setBounds(layout.setupPanel);
+    monitorPanel.setBounds(layout.monitorPanel);
+    capturePanel.setBounds(layout.capturePanel);
+}
+
+void TavelornAudioProcessorEditor::resized()
+{
+    layoutContent();
+    if (!sizeRestored)
+        return;
+    const auto logical = geometry::toLogical({getWidth(), getHeight()}, uiScalePct);
+    auto state = uiState();
+    state.setProperty(windowWidthKey, logical.x, nullptr);
+    state.setProperty(windowHeightKey, logical.y, nullptr);
+}
+
+void TavelornAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(tavelorn::ui::theme::surfaceField);
+}
+
+void TavelornAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    surfaceTexture.draw(g);
+}

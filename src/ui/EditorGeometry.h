@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+// The editor's sizing rules as pure functions, so the window and scale restore can be checked
+// without a screen. Sizes are in logical units unless a name says pixels; the display's user
+// area is in desktop pixels and absent when there is no display. Any thread.
+namespace tavelorn::ui::geometry
+{
+/** Whether pct is one of the offered UI scales. */
+bool isScaleStep(int pct);
+
+/** The stored "uiScalePct" made usable: clamped to the offered range, then 100 unless it is a
+    step (175 gives 100, 300 gives 200). */
+int sanitiseStoredScalePct(int stored);
+
+/** A requested scale limited to [100, maxFitPct], then 100 unless it is a step. */
+int limitRequestedScalePct(int pct, int maxFitPct);
+
+/** The largest step whose minimum window, times the host scale, fits into 0.9 of the user
+    area in both dimensions; 200 without a display. */
+int fittingScalePct(std::optional<juce::Rectangle<int>> userArea, float hostScaleFactor);
+
+/** The tallest default window the screen holds, in logical units: 0.92 of the user area's
+    height divided by the combined scale (at least 0.5); unbounded without a display. */
+int heightCapLogical(std::optional<juce::Rectangle<int>> userArea, int uiScalePct,
+                     float hostScaleFactor);
+
+/** The window to reopen at: the stored size when it is at least the minimum, else the default
+    width and height, then limited to the logical range and the height cap. */
+juce::Point<int> restoredLogicalSize(int storedWidth, int storedHeight, int heightCap);
+
+/** Pixel size of a logical size at a scale, and back; both round to the nearest unit. */
+juce::Point<int> toPixels(juce::Point<int> logical, int uiScalePct);
+juce::Point<int> toLogical(juce::Point<int> pixels, int uiScalePct);
+
+/** Height of the capture panel under the monitor panel, given what the tab has left. */
+int capturePanelHeight(int remainingHeight);
+
+/** The editor's children in logical units: the fixed rows on top, the setup panel on the
+    whole rest, which the Monitor tab splits between monitor and capture panels. */
+struct ContentLayout
+{
+    juce::Rectangle<int> statusBar;
+    juce::Rectangle<int> tabBar;
+    juce::Rectangle<int> setupPanel;
+    juce::Rectangle<int> monitorPanel;
+    juce::Rectangle<int> capturePanel;
+};
+ContentLayout layoutFor(int logicalWidth, int logicalHeight);
+
+} // namespace tavelorn::ui::geometry

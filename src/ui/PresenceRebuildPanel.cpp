@@ -1,0 +1,9 @@
+#include "ui/PresenceRebuildPanel.h"
+
+namespace tavelorn::ui
+{
+PresenceRebuildPanel::PresenceRebuildPanel(TavelornAudioProcessor&)
+{
+}
+
+} // namespace tavelorn::ui
