@@ -25,6 +25,7 @@ test: build
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j$(JOBS)
 	./scripts/check-artefacts.sh $(BUILD_DIR)
 	./scripts/sanitizer-tests.sh $(BUILD_DIR)-asan
+	./scripts/thread-sanitizer-tests.sh $(BUILD_DIR)-tsan
 
 bench: build
 	./$(BUILD_DIR)/bench/TavelornBench --benchmark_counters_tabular=true
