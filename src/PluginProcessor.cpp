@@ -128,6 +128,7 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     wideEngine.prepare(newSampleRate, maxBlock);
     satEngine.prepare(newSampleRate, maxBlock, kp::satChannels);
     monitorService.prepareWaveforms(newSampleRate);
+    learnCapture.prepare(newSampleRate);
 
     dryPath.prepare(sampleRate, maxBlock, channels);
 
@@ -176,7 +177,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     tavelorn::dsp::guardInput(buffer, inputChannels, n);
 
     analysisChain.process(buffer);
-    updateAutoCaptureGate(n);
+    feedLearnCapture(n);
     pushInputWaveform(n);
     dryPath.process(buffer);
 
@@ -204,17 +205,23 @@ bool TavelornAudioProcessor::transportPlaying()
     return true;
 }
 
-void TavelornAudioProcessor::updateAutoCaptureGate(int numSamples)
+// The manual capture takes every block while armed; the automatic one only once the bass has
+// been playing for a while, and only while the capture service wants it.
+void TavelornAudioProcessor::feedLearnCapture(int numSamples)
 {
     const float* mono = analysisChain.lastMonoBlock();
+    learnCapture.pushAudio(mono, numSamples);
+
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
         peak = juce::jmax(peak, std::abs(mono[i]));
     const bool active = transportPlaying() && peak > tavelorn::k::capture::activePeak;
 
-    // No capture service asks for automatic collection yet.
-    constexpr bool autoWanted = false;
-    autoCapture.update(autoWanted, active, numSamples, sampleRate);
+    const bool collecting =
+        autoCapture.update(learnCapture.autoWanted(), active, numSamples, sampleRate);
+    if (collecting)
+        learnCapture.pushAutoAudio(mono, numSamples);
+    learnCapture.setAutoCollecting(collecting);
 }
 
 void TavelornAudioProcessor::pushInputWaveform(int numSamples)

@@ -6,6 +6,7 @@
 #include "dsp/MonoTap.h"
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
+#include "learn/LearnCaptureService.h"
 #include "monitor/MonitorService.h"
 #include "sat/SatEngine.h"
 #include "sub/CompEngine.h"
@@ -98,6 +99,11 @@ public:
     // The engines; the editor reads their snapshot().
     tavelorn::wide::WideEngine wideEngine;
     tavelorn::sat::SatEngine satEngine;
+    /** Records the dry input for the learn feature: fed every block (manual capture while
+        armed, automatic collection while the gate is open); the editor drives its state
+        machine and the state persistence saves its analysis. */
+    tavelorn::learn::LearnCaptureService learnCapture{tavelorn::learn::LearnConfig{
+        tavelorn::k::capture::maxSeconds, tavelorn::k::capture::peakBlockSamples}};
 
     /** Held down by the editor's MONO audition (relaxed; read once per block). */
     std::atomic<bool> monoFoldDown{false};
@@ -144,7 +150,7 @@ private:
     void cacheRawParameters();
     void processSubBlock(juce::AudioBuffer<float>& buffer);
     bool transportPlaying();
-    void updateAutoCaptureGate(int numSamples);
+    void feedLearnCapture(int numSamples);
     void pushInputWaveform(int numSamples);
     void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
     ModuleSwitches readModuleSwitches(bool bypassed) const;

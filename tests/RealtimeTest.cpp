@@ -13,7 +13,8 @@ using namespace tavelorn::test;
 namespace p = tavelorn::params;
 
 // Every switch on, every block size from 1 to the maximum, parameters, chain order and
-// MONO changing between blocks: processBlock must never touch the heap.
+// MONO changing between blocks, a manual capture recording and then the automatic capture
+// collecting: processBlock must never touch the heap.
 TEST(Realtime, ProcessBlockNeverAllocates)
 {
     constexpr int maxBlock = 512;
@@ -28,6 +29,8 @@ TEST(Realtime, ProcessBlockNeverAllocates)
     cut.values.fill(-2.0f);
     processor.presenceEq.setCorrectionCurve(cut);
     processor.prepareToPlay(rate, maxBlock);
+    processor.learnCapture.stopTimer(); // drained below, outside the counted calls
+    processor.learnCapture.recordNew();
 
     juce::AudioBuffer<float> buffer(2, maxBlock);
     juce::MidiBuffer midi;
@@ -59,8 +62,21 @@ TEST(Realtime, ProcessBlockNeverAllocates)
             allocations += counter.count();
         }
         processor.readPostMixTap(tapReader.data(), maxBlock);
+        if (block % 40 == 0)
+        {
+            processor.learnCapture.drainNow();
+            processor.learnCapture.drainAutoNow();
+        }
+        if (block == 2000) // the rest of the run feeds the automatic capture
+        {
+            EXPECT_GT(processor.learnCapture.capturedSeconds(), 5.0);
+            processor.learnCapture.resetCapture();
+        }
     }
     EXPECT_EQ(allocations, 0u);
+    EXPECT_FALSE(processor.learnCapture.droppedAudio());
+    EXPECT_TRUE(processor.learnCapture.autoCollecting());
+    EXPECT_GT(processor.learnCapture.autoSeconds(), 0.0);
 }
 
 TEST(Realtime, AllocationCounterSeesHeapUse)

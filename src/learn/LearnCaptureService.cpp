@@ -1,0 +1,431 @@
+#include "learn/LearnCaptureService.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+namespace tavelorn::learn
+{
+namespace
+{
+namespace kc = k::capture;
+
+// Writes a whole block or nothing; returns whether it fitted.
+bool writeFifo(juce::AbstractFifo& fifo, std::vector<float>& storage, const float* data, int n)
+{
+    if (fifo.getFreeSpace() < n)
+        return false;
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToWrite(n, start1, size1, start2, size2);
+    if (size1 > 0)
+        std::memcpy(storage.data() + start1, data, static_cast<size_t>(size1) * sizeof(float));
+    if (size2 > 0)
+        std::memcpy(storage.data() + start2, data + size1,
+                    static_cast<size_t>(size2) * sizeof(float));
+    fifo.finishedWrite(size1 + size2);
+    return true;
+}
+
+void readFifo(juce::AbstractFifo& fifo, const std::vector<float>& storage, float* dest, int n)
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToRead(n, start1, size1, start2, size2);
+    if (size1 > 0)
+        std::memcpy(dest, storage.data() + start1, static_cast<size_t>(size1) * sizeof(float));
+    if (size2 > 0)
+        std::memcpy(dest + size1, storage.data() + start2,
+                    static_cast<size_t>(size2) * sizeof(float));
+    fifo.finishedRead(size1 + size2);
+}
+
+LearnResult analyzeInBackground(const std::vector<CaptureSegment>& segments, double rate,
+                                const std::atomic<bool>& cancel)
+{
+    return analyzeCapture(segments, rate, &cancel);
+}
+} // namespace
+
+LearnCaptureService::LearnCaptureService(LearnConfig configIn)
+    : config(configIn)
+    , captureFifoBuffer(static_cast<size_t>(kc::fifoCapacitySamples), 0.0f)
+    , drainScratch(static_cast<size_t>(kc::fifoCapacitySamples), 0.0f)
+    // Sized here, not in prepare: the processor may push before the host prepares.
+    , autoFifoBuffer(static_cast<size_t>(kc::fifoCapacitySamples), 0.0f)
+    , autoScratch(static_cast<size_t>(kc::fifoCapacitySamples), 0.0f)
+    , autoAnalysis(analyzeInBackground)
+    , deliveryGate(std::make_shared<DeliveryGate>())
+{
+    deliveryGate->service = this;
+    startTimerHz(kc::drainRateHz);
+}
+
+LearnCaptureService::~LearnCaptureService()
+{
+    stopTimer();
+    {
+        const std::lock_guard<std::mutex> hold(deliveryGate->lock);
+        deliveryGate->service = nullptr;
+    }
+    deliveryGate->cancelled = true;
+    // No code of ours may run on after the plug-in is gone: the host may unload it.
+    waitForAutoAnalysisThread();
+}
+
+//==============================================================================
+void LearnCaptureService::pushAudio(const float* data, int n)
+{
+    if (!armed.load(std::memory_order_relaxed) || data == nullptr || n <= 0)
+        return;
+    if (!writeFifo(captureFifo, captureFifoBuffer, data, n))
+        dropped.store(true, std::memory_order_relaxed);
+}
+
+void LearnCaptureService::pushAutoAudio(const float* data, int n)
+{
+    if (data == nullptr || n <= 0)
+        return;
+    writeFifo(autoFifo, autoFifoBuffer, data, n);
+}
+
+bool LearnCaptureService::autoWanted() const
+{
+    return autoEnabled.load() && autoPermitted.load() && !armed.load();
+}
+
+void LearnCaptureService::setAutoCollecting(bool collecting)
+{
+    autoCollectingFlag.store(collecting);
+}
+
+//==============================================================================
+void LearnCaptureService::prepare(double newSampleRate)
+{
+    const juce::ScopedLock hold(ringLock);
+    currentSampleRate = newSampleRate;
+    const double ringSamples = static_cast<double>(config.maxSeconds) * newSampleRate;
+    autoRing.assign(static_cast<size_t>(std::max(1.0, ringSamples)), 0.0f);
+    autoWriteIndex = 0;
+    autoTotalSamples = 0;
+    lastAutoStartSeconds = 0.0;
+}
+
+double LearnCaptureService::sampleRate() const
+{
+    const juce::ScopedLock hold(ringLock);
+    return currentSampleRate;
+}
+
+//==============================================================================
+void LearnCaptureService::recordNew()
+{
+    if (captureState != CaptureState::Idle)
+        return;
+    discardStaleManualAudio();
+    recordedSegments.emplace_back();
+    captureState = CaptureState::Recording;
+    autoPermitted = false;
+    limitHit = false;
+    dropped = false;
+    hasManualResult = false;
+    armed = true;
+}
+
+void LearnCaptureService::pause()
+{
+    if (captureState != CaptureState::Recording)
+        return;
+    armed = false;
+    drainNow();
+    captureState = CaptureState::Paused;
+}
+
+void LearnCaptureService::resumeContinue()
+{
+    if (captureState != CaptureState::Paused || limitReached())
+        return;
+    discardStaleManualAudio();
+    captureState = CaptureState::Recording;
+    armed = true;
+}
+
+void LearnCaptureService::addSegment()
+{
+    const bool allowed =
+        captureState == CaptureState::Paused || captureState == CaptureState::Analyzed;
+    if (!allowed || limitReached())
+        return;
+    discardStaleManualAudio();
+    startSegment();
+}
+
+void LearnCaptureService::stopAndAnalyze()
+{
+    if (captureState != CaptureState::Recording && captureState != CaptureState::Paused)
+        return;
+    armed = false;
+    if (captureState == CaptureState::Recording)
+        drainNow();
+    manualResult = analyzeCapture(recordedSegments, sampleRate());
+    hasManualResult = true;
+    captureState = CaptureState::Analyzed;
+}
+
+void LearnCaptureService::resetCapture()
+{
+    armed = false;
+    recordedSegments.clear();
+    hasManualResult = false;
+    manualResult = {};
+    limitHit = false;
+    dropped = false;
+    captureState = CaptureState::Idle;
+    autoPermitted = true;
+    clearAutoCapture();
+    // A background analysis still running is left alone: it delivers afterwards.
+}
+
+void LearnCaptureService::startSegment()
+{
+    recordedSegments.emplace_back();
+    captureState = CaptureState::Recording;
+    armed = true;
+}
+
+// Not recording, nothing may sit in the manual FIFO; a block the audio thread wrote just as
+// the last recording stopped must not open the next one.
+void LearnCaptureService::discardStaleManualAudio()
+{
+    drainNow();
+}
+
+void LearnCaptureService::clearAutoCapture()
+{
+    const juce::ScopedLock hold(ringLock);
+    autoWriteIndex = 0;
+    autoTotalSamples = 0;
+    lastAutoStartSeconds = 0.0;
+    hasAutoResult = false;
+    autoResult = {};
+}
+
+//==============================================================================
+void LearnCaptureService::importCapture(const std::vector<CaptureSegment>& imported,
+                                        const LearnResult& result)
+{
+    recordedSegments.clear();
+    for (const auto& segment : imported)
+    {
+        if (segment.samples.empty())
+            continue;
+        auto& kept = recordedSegments.emplace_back();
+        kept.append(segment.samples.data(), static_cast<int>(segment.samples.size()),
+                    config.peakBlock);
+    }
+    restoreAnalysis(result);
+    const bool kept = !recordedSegments.empty();
+    captureState = kept ? CaptureState::Analyzed : CaptureState::Idle;
+    autoPermitted = !kept;
+    limitHit = capturedSamples() >= limitSamples();
+    armed = false;
+}
+
+void LearnCaptureService::restoreAnalysis(const LearnResult& result)
+{
+    manualResult = result;
+    hasManualResult = result.isUsable();
+}
+
+void LearnCaptureService::setAutoEnabled(bool enabled)
+{
+    autoEnabled = enabled;
+}
+
+//==============================================================================
+std::int64_t LearnCaptureService::capturedSamples() const
+{
+    std::int64_t total = 0;
+    for (const auto& segment : recordedSegments)
+        total += static_cast<std::int64_t>(segment.samples.size());
+    return total;
+}
+
+// Counted in samples, so the limit lands on the exact sample whatever rounding the seconds
+// would carry.
+std::int64_t LearnCaptureService::limitSamples() const
+{
+    return static_cast<std::int64_t>(static_cast<double>(config.maxSeconds) * sampleRate());
+}
+
+double LearnCaptureService::capturedSeconds() const
+{
+    const double rate = sampleRate();
+    double total = 0.0;
+    for (const auto& segment : recordedSegments)
+        total += segment.seconds(rate);
+    return total;
+}
+
+double LearnCaptureService::autoSeconds() const
+{
+    const juce::ScopedLock hold(ringLock);
+    if (currentSampleRate <= 0.0)
+        return 0.0;
+    const auto held =
+        std::min<std::int64_t>(autoTotalSamples.load(), static_cast<std::int64_t>(autoRing.size()));
+    return static_cast<double>(held) / currentSampleRate;
+}
+
+//==============================================================================
+void LearnCaptureService::timerCallback()
+{
+    drainNow();
+    drainAutoNow();
+    maybeStartAutoAnalysis();
+}
+
+void LearnCaptureService::drainNow()
+{
+    const juce::ScopedLock hold(ringLock);
+    const int ready = captureFifo.getNumReady();
+    if (ready <= 0)
+        return;
+    readFifo(captureFifo, captureFifoBuffer, drainScratch.data(), ready);
+    if (captureState != CaptureState::Recording || recordedSegments.empty())
+        return;
+
+    const auto room = std::max<std::int64_t>(0, limitSamples() - capturedSamples());
+    const int allowed = static_cast<int>(std::min<std::int64_t>(room, ready));
+    if (allowed > 0)
+        recordedSegments.back().append(drainScratch.data(), allowed, config.peakBlock);
+    if (allowed < ready)
+    {
+        armed = false;
+        captureState = CaptureState::Paused;
+        limitHit = true;
+    }
+}
+
+void LearnCaptureService::drainAutoNow()
+{
+    const juce::ScopedLock hold(ringLock);
+    const int ready = autoFifo.getNumReady();
+    if (ready <= 0 || autoRing.empty())
+        return;
+    readFifo(autoFifo, autoFifoBuffer, autoScratch.data(), ready);
+    const int ringSize = static_cast<int>(autoRing.size());
+    for (int i = 0; i < ready; ++i)
+    {
+        autoRing[static_cast<size_t>(autoWriteIndex)] = autoScratch[static_cast<size_t>(i)];
+        if (++autoWriteIndex >= ringSize)
+            autoWriteIndex = 0;
+    }
+    autoTotalSamples += ready;
+}
+
+std::vector<CaptureSegment> LearnCaptureService::autoSnapshot() const
+{
+    const juce::ScopedLock hold(ringLock);
+    std::vector<CaptureSegment> snapshot;
+    const auto total = autoTotalSamples.load();
+    if (total <= 0 || autoRing.empty())
+        return snapshot;
+
+    auto& segment = snapshot.emplace_back();
+    const float* ring = autoRing.data();
+    if (total < static_cast<std::int64_t>(autoRing.size()))
+    {
+        segment.append(ring, autoWriteIndex, config.peakBlock);
+        return snapshot;
+    }
+    segment.samples.reserve(autoRing.size());
+    segment.append(ring + autoWriteIndex, static_cast<int>(autoRing.size()) - autoWriteIndex,
+                   config.peakBlock);
+    segment.append(ring, autoWriteIndex, config.peakBlock);
+    return snapshot;
+}
+
+void LearnCaptureService::maybeStartAutoAnalysis()
+{
+    // A thread whose delivery could not be posted will never clear the flag itself.
+    if (deliveryGate->undelivered.exchange(false))
+        autoRunning = false;
+    if (autoDue())
+        runAutoAnalysis();
+}
+
+bool LearnCaptureService::autoDue() const
+{
+    if (!autoEnabled || !autoPermitted || hasManualResult || autoRunning)
+        return false;
+    const juce::ScopedLock hold(ringLock);
+    const double seconds = autoSeconds();
+    if (seconds < kc::autoFirstAnalysisSeconds)
+        return false;
+    const bool ringFull = autoTotalSamples.load() >= static_cast<std::int64_t>(autoRing.size());
+    return lastAutoStartSeconds <= 0.0 ||
+           seconds - lastAutoStartSeconds >= kc::autoAnalysisSpacingSeconds || ringFull;
+}
+
+//==============================================================================
+void LearnCaptureService::setAutoAnalysis(AnalysisFunction analysis)
+{
+    autoAnalysis = std::move(analysis);
+}
+
+void LearnCaptureService::waitForAutoAnalysisThread()
+{
+    if (autoThread.joinable())
+        autoThread.join();
+}
+
+void LearnCaptureService::runAutoAnalysis()
+{
+    if (autoRunning.exchange(true))
+        return;
+    // The previous thread has delivered (autoRunning was clear) and is ending.
+    waitForAutoAnalysisThread();
+
+    std::shared_ptr<const std::vector<CaptureSegment>> snapshot;
+    double rate = 0.0;
+    {
+        const juce::ScopedLock hold(ringLock);
+        lastAutoStartSeconds = autoSeconds();
+        snapshot = std::make_shared<const std::vector<CaptureSegment>>(autoSnapshot());
+        rate = currentSampleRate;
+    }
+
+    // The thread touches no member: it works on its own copy and hands the result back
+    // through the gate, on the message thread.
+    auto gate = deliveryGate;
+    auto analysis = autoAnalysis;
+    try
+    {
+        autoThread = std::thread(
+            [gate, snapshot, rate, analysis]
+            {
+                auto result = analysis(*snapshot, rate, gate->cancelled);
+                const bool posted = juce::MessageManager::callAsync(
+                    [gate, delivered = std::move(result)]
+                    {
+                        const std::lock_guard<std::mutex> alive(gate->lock);
+                        if (gate->service != nullptr)
+                            gate->service->deliverAutoResult(delivered);
+                    });
+                if (!posted)
+                    gate->undelivered = true;
+            });
+    }
+    catch (const std::system_error&)
+    {
+        autoRunning = false; // no thread: try again at a later tick
+    }
+}
+
+void LearnCaptureService::deliverAutoResult(const LearnResult& result)
+{
+    autoResult = result;
+    hasAutoResult = result.isUsable();
+    autoRunning = false;
+}
+
+} // namespace tavelorn::learn

@@ -1,0 +1,238 @@
+#include "learn/CorrectionTable.h"
+#include "learn/LearnAnalysis.h"
+#include "support/FixtureReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace
+{
+using namespace tavelorn::test;
+using tavelorn::learn::analyzeCapture;
+using tavelorn::learn::buildCorrectionTable;
+using tavelorn::learn::CaptureSegment;
+using tavelorn::learn::CorrectionConfig;
+using tavelorn::learn::LearnResult;
+using tavelorn::learn::ReferenceMode;
+using tavelorn::sub::EnvelopeTemplate;
+
+// A note must be observed once its sustained stretches, each at least this long, add up to
+// this much (the monitor's own fixture rule: the analysis replays the same components).
+constexpr double minStretchSeconds = 0.2;
+constexpr double minSustainedSeconds = 0.7;
+// A note counts towards its envelope bucket when it starts out of silence (nothing sounding
+// for this long before it, so the envelope has fallen to the re-arm level) ...
+constexpr double minGapBeforeSeconds = 0.15;
+// ... and lasts long enough for the early pitch (measured from 30 to 150 ms).
+constexpr double minNoteSeconds = 0.15;
+// ... and is played with at least this velocity (loud against the level reference).
+constexpr int minVelocity = 70;
+
+int midiOf(double hz)
+{
+    return static_cast<int>(std::lround(69.0 + 12.0 * std::log2(hz / 440.0)));
+}
+
+struct Expectation
+{
+    std::set<int> mustObserve;
+    std::set<int> sounded; // every note that sounded, including the way through slides
+    std::map<int, double> sustainedSeconds;
+    std::array<int, EnvelopeTemplate::bucketCount> separateLoudNotes{};
+};
+
+Expectation expectationFrom(const std::vector<TruthRegion>& regions,
+                            const std::vector<int>& velocities, int midiLow, int midiHigh)
+{
+    Expectation e;
+    double lastSoundEnd = -1.0;
+    for (size_t r = 0; r < regions.size(); ++r)
+    {
+        const auto& region = regions[r];
+        if (region.kind == "note")
+        {
+            e.sounded.insert(region.midi);
+            if (region.seconds() >= minStretchSeconds)
+                e.sustainedSeconds[region.midi] += region.seconds();
+            const bool separate = region.onsetSeconds - lastSoundEnd >= minGapBeforeSeconds;
+            if (separate && region.seconds() >= minNoteSeconds && velocities[r] >= minVelocity)
+                ++e.separateLoudNotes[static_cast<size_t>(
+                    EnvelopeTemplate::bucketFor(static_cast<float>(region.f0Hz)))];
+        }
+        else if (region.kind == "slide")
+        {
+            const int from = midiOf(region.f0Hz);
+            const int to = midiOf(region.f0EndHz);
+            for (int m = std::min(from, to); m <= std::max(from, to); ++m)
+                e.sounded.insert(m);
+        }
+        if (region.kind == "note" || region.kind == "slide")
+            lastSoundEnd = region.offsetSeconds;
+    }
+    for (const auto& [midi, seconds] : e.sustainedSeconds)
+        if (seconds >= minSustainedSeconds && midi >= midiLow && midi <= midiHigh)
+            e.mustObserve.insert(midi);
+    return e;
+}
+
+// The velocity column of the ground truth, which the shared reader does not keep.
+std::vector<int> readVelocities(const juce::File& csv)
+{
+    std::vector<int> velocities;
+    juce::StringArray lines;
+    csv.readLines(lines);
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        if (lines[i].trim().isEmpty())
+            continue;
+        const auto fields = juce::StringArray::fromTokens(lines[i], ",", "");
+        velocities.push_back(fields.size() > 6 ? fields[6].getIntValue() : 0);
+    }
+    return velocities;
+}
+
+class LearnFixture : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(LearnFixture, WholeFileAnalysisAgreesWithTheGroundTruth)
+{
+    const auto directory = fixturesDirectory().getChildFile("bass");
+    const auto wav = directory.getChildFile(juce::String(GetParam()) + ".wav");
+    const auto csv = directory.getChildFile(juce::String(GetParam()) + ".csv");
+    if (!wav.existsAsFile() || !csv.existsAsFile())
+        GTEST_SKIP() << "fixture missing: " << wav.getFullPathName();
+
+    const auto recording = readMonoWav(wav);
+    ASSERT_TRUE(recording.hasData());
+    const auto regions = readGroundTruth(csv);
+    const auto velocities = readVelocities(csv);
+    ASSERT_FALSE(regions.empty());
+    ASSERT_EQ(regions.size(), velocities.size());
+
+    CaptureSegment segment;
+    segment.append(recording.samples.getReadPointer(0), recording.samples.getNumSamples(), 512);
+    const auto result = analyzeCapture({segment}, recording.sampleRate);
+
+    ASSERT_TRUE(result.hasData());
+    EXPECT_GT(result.levelReference, 0.0f);
+    EXPECT_DOUBLE_EQ(result.seconds, segment.seconds(recording.sampleRate));
+
+    // Observed notes against the ground truth.
+    const auto expected = expectationFrom(regions, velocities, 12, 48);
+    std::set<int> observed;
+    for (size_t i = 0; i < result.notes.size(); ++i)
+        if (result.notes[i].observed)
+            observed.insert(result.midiLow + static_cast<int>(i));
+    int found = 0;
+    for (const int note : expected.mustObserve)
+    {
+        const bool seen = observed.count(note) > 0;
+        found += seen ? 1 : 0;
+        EXPECT_TRUE(seen) << "note " << note << " sustained " << expected.sustainedSeconds.at(note)
+                          << " s was not observed";
+    }
+    int spurious = 0;
+    for (const int note : observed)
+    {
+        const bool sounded = expected.sounded.count(note) > 0;
+        spurious += sounded ? 0 : 1;
+        EXPECT_TRUE(sounded) << "note " << note << " observed but never played";
+    }
+
+    // The envelope: every bucket with two loud notes out of silence yields a valid curve,
+    // in its own bucket or a lower one. A note's bucket follows the tracker's estimates 30 to
+    // 150 ms after the onset, which on hard attacks often read an octave or more low while
+    // the tracker's frame still holds the silence before the note.
+    const auto& curves = result.envelope.curves;
+    for (int b = 0; b < EnvelopeTemplate::bucketCount; ++b)
+    {
+        const auto& curve = curves[static_cast<size_t>(b)];
+        const int loudNotes = expected.separateLoudNotes[static_cast<size_t>(b)];
+        if (loudNotes >= 2)
+        {
+            EXPECT_TRUE(std::any_of(curves.begin(), curves.begin() + b + 1,
+                                    [](const auto& c) { return c.valid; }))
+                << "bucket " << b << " has " << loudNotes << " separate loud notes";
+        }
+        if (curve.valid)
+        {
+            EXPECT_GE(curve.noteCount, 2);
+            EXPECT_FLOAT_EQ(*std::max_element(curve.points.begin(), curve.points.end()), 1.0f);
+        }
+    }
+    EXPECT_EQ(result.envelope.valid,
+              std::any_of(result.envelope.curves.begin(), result.envelope.curves.end(),
+                          [](const auto& c) { return c.valid; }));
+
+    // The correction table built from it.
+    const auto table = buildCorrectionTable(result, ReferenceMode::MedianOfPerformance,
+                                            result.observedRange.second, CorrectionConfig{});
+    ASSERT_TRUE(table.valid);
+    ASSERT_EQ(table.notes.size(), result.notes.size());
+    int filled = 0;
+    for (size_t i = 0; i < table.notes.size(); ++i)
+    {
+        const auto& note = table.notes[i];
+        EXPECT_GE(note.harmCorrection, -3.0f);
+        EXPECT_LE(note.harmCorrection, 3.0f);
+        if (note.observed)
+            continue;
+        // Filled from the nearest observed neighbours: their plain average, or the one.
+        std::optional<float> below;
+        std::optional<float> above;
+        for (size_t j = i; j-- > 0;)
+            if (table.notes[j].observed)
+            {
+                below = table.notes[j].harmCorrection;
+                break;
+            }
+        for (size_t j = i + 1; j < table.notes.size(); ++j)
+            if (table.notes[j].observed)
+            {
+                above = table.notes[j].harmCorrection;
+                break;
+            }
+        const bool hasNeighbour = below.has_value() || above.has_value();
+        EXPECT_EQ(note.interpolated, hasNeighbour);
+        if (below && above)
+        {
+            EXPECT_FLOAT_EQ(note.harmCorrection, 0.5f * (*below + *above));
+        }
+        else if (hasNeighbour)
+        {
+            EXPECT_FLOAT_EQ(note.harmCorrection, below ? *below : *above);
+        }
+        filled += note.interpolated ? 1 : 0;
+    }
+
+    std::cout << "[ learn    ] " << GetParam() << ": sustained notes observed " << found << "/"
+              << expected.mustObserve.size() << ", observed never played " << spurious
+              << ", observed " << observed.size() << "; level ref " << result.levelReference
+              << "; envelope buckets (valid/notes/expected):";
+    for (int b = 0; b < EnvelopeTemplate::bucketCount; ++b)
+    {
+        const auto& curve = result.envelope.curves[static_cast<size_t>(b)];
+        std::cout << " " << (curve.valid ? "V" : "-") << "/" << curve.noteCount << "/"
+                  << expected.separateLoudNotes[static_cast<size_t>(b)];
+    }
+    std::cout << "; model dev mean " << result.modelDeviationMeanPhon << " max "
+              << result.modelDeviationMaxPhon << " phon; correction ref " << table.referencePhon
+              << " phon, spread " << table.phonSpreadBefore << " -> " << table.phonSpreadAfter
+              << ", filled " << filled << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bass, LearnFixture,
+                         testing::Values("dev01_acoustic_walk", "dev02_finger_riff_noise",
+                                         "dev03_pick_pedal_octaves", "dev04_fretless_slides",
+                                         "dev05_slap1_riff_rumble", "dev06_slap2_staccato_run",
+                                         "dev07_synth1_low_sustain", "dev08_synth2_runs",
+                                         "dev09_finger_lowB_soft", "dev10_mixed_sparse"));
+
+} // namespace
