@@ -27,10 +27,22 @@ void NoteWaveformRing::reset()
     resetPending.store(false, std::memory_order_release);
 }
 
+void NoteWaveformRing::beginRewrite(SharedSlot& slot)
+{
+    slot.version.store(slot.version.load(relaxed) + 1, relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+void NoteWaveformRing::endRewrite(SharedSlot& slot)
+{
+    slot.version.store(slot.version.load(relaxed) + 1, std::memory_order_release);
+}
+
 void NoteWaveformRing::clearSlots()
 {
     for (auto& slot : slots)
     {
+        beginRewrite(slot);
         slot.used.store(false, relaxed);
         slot.cutShort.store(false, relaxed);
         slot.note.store(-1, relaxed);
@@ -40,6 +52,7 @@ void NoteWaveformRing::clearSlots()
             slot.minValues[static_cast<size_t>(b)].store(0.0f, relaxed);
             slot.maxValues[static_cast<size_t>(b)].store(0.0f, relaxed);
         }
+        endRewrite(slot);
     }
     currentSlot.store(slotCount - 1, relaxed);
     bucketFill = 0;
@@ -80,10 +93,12 @@ void NoteWaveformRing::beginNote(int note)
 
     const int next = (current + 1) % slotCount;
     auto& slot = slots[static_cast<size_t>(next)];
+    beginRewrite(slot);
     slot.used.store(true, relaxed);
     slot.cutShort.store(false, relaxed);
     slot.note.store(note, relaxed);
     slot.bucketCount.store(0, std::memory_order_release);
+    endRewrite(slot);
     bucketFill = 0;
     currentSlot.store(next, relaxed);
 }
@@ -126,6 +141,24 @@ NoteWaveformRing::Slot NoteWaveformRing::copyOf(const SharedSlot& shared)
     return slot;
 }
 
+// A copy taken while the writer was not rewriting the slot; after a few overlapping tries the
+// slot reads as empty for this picture (the next one, a frame later, has it again).
+NoteWaveformRing::Slot NoteWaveformRing::consistentCopyOf(const SharedSlot& shared)
+{
+    constexpr int attempts = 4;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        const unsigned before = shared.version.load(std::memory_order_acquire);
+        if ((before & 1u) != 0)
+            continue;
+        const Slot copy = copyOf(shared);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (shared.version.load(relaxed) == before)
+            return copy;
+    }
+    return {};
+}
+
 NoteWaveformRing::Snapshot NoteWaveformRing::snapshot() const
 {
     Snapshot picture;
@@ -137,7 +170,7 @@ NoteWaveformRing::Snapshot NoteWaveformRing::snapshot() const
     const int current = currentSlot.load(relaxed);
     for (int i = 0; i < slotCount; ++i)
         picture.slots[static_cast<size_t>(i)] =
-            copyOf(slots[static_cast<size_t>((current + 1 + i) % slotCount)]);
+            consistentCopyOf(slots[static_cast<size_t>((current + 1 + i) % slotCount)]);
     return picture;
 }
 

@@ -60,9 +60,12 @@ public:
 private:
     // The slot as both threads share it: every field is atomic, so the reader's copy may be
     // out of date but never undefined. The writer publishes a bucket's values before it
-    // counts the bucket (release), and the reader reads the count first (acquire).
+    // counts the bucket (release), and the reader reads the count first (acquire). When the
+    // writer gives the slot a new note or clears it, it makes version odd for the time it
+    // takes, so a reader that overlapped it copies again instead of mixing two notes.
     struct SharedSlot
     {
+        std::atomic<unsigned> version{0};
         std::atomic<bool> used{false};
         std::atomic<bool> cutShort{false};
         std::atomic<int> note{-1};
@@ -74,8 +77,11 @@ private:
 
     void clearSlots();
     void beginNote(int note);
+    static void beginRewrite(SharedSlot& slot);
+    static void endRewrite(SharedSlot& slot);
     void captureRange(const float* mono, int from, int to);
     static Slot copyOf(const SharedSlot& shared);
+    static Slot consistentCopyOf(const SharedSlot& shared);
 
     double sampleRate = k::monitor::fallbackSampleRate;
     float windowMs = k::monitor::waveformWindowMs;
