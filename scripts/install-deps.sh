@@ -11,7 +11,7 @@ packages=(
     libgl-dev libcurl4-openssl-dev libflac-dev libvorbis-dev
     lv2-dev lilv-utils jalv jackd2
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth clang-format
+    xvfb xauth clang-format clang-14 libclang-rt-14-dev
 )
 
 missing=()

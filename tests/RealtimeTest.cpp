@@ -87,7 +87,7 @@ TEST(Realtime, AllocationCounterSeesHeapUse)
     juce::HeapBlock<float> framework(100); // straight to malloc
     standard[0] = framework[0] = 1.0f;
     EXPECT_GE(afterOperatorNew, 1u);
-#if !defined(__SANITIZE_ADDRESS__) // sanitizer builds own malloc; there only new is counted
+#if !TAVELORN_SANITIZED_ALLOCATOR // sanitizer builds own malloc; there only new is counted
     EXPECT_GT(counter.count(), afterOperatorNew);
 #endif
     EXPECT_EQ(standard[0], framework[0]);

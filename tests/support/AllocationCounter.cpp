@@ -21,7 +21,7 @@ inline void noteAllocation()
 }
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TAVELORN_SANITIZED_ALLOCATOR
 
 void* operator new(std::size_t size)
 {
