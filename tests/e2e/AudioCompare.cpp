@@ -9,9 +9,14 @@
 //       both trimmed by TRIM_S seconds at each end; the RMS level of each channel within
 //       LEVEL_DB and every third-octave band from 31.5 Hz to 8 kHz that holds energy within
 //       BAND_DB of the reference
+//   TavelornAudioCompare state OUT ID=VALUE ...
+//       the processor's state blob with the parameters set to the plain values, raw in OUT
+//       and in the framework's own base64 text (what its LV2 state holds) in OUT.b64
 //
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or files.
+#include "PluginProcessor.h"
 #include <juce_audio_formats/juce_audio_formats.h>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -229,6 +234,28 @@ int similar(const juce::StringArray& args)
     }
     return ok ? 0 : 1;
 }
+int state(const juce::StringArray& args)
+{
+    if (args.isEmpty())
+        return 2;
+    TavelornAudioProcessor processor;
+    for (int i = 1; i < args.size(); ++i)
+    {
+        auto* parameter =
+            processor.parameters.getParameter(args[i].upToFirstOccurrenceOf("=", false, false));
+        if (parameter == nullptr)
+            return 2;
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(
+            args[i].fromFirstOccurrenceOf("=", false, false).getFloatValue()));
+    }
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
+    const bool written =
+        file.replaceWithData(blob.getData(), blob.getSize()) &&
+        juce::File(file.getFullPathName() + ".b64").replaceWithText(blob.toBase64Encoding());
+    return written ? 0 : 2;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -244,6 +271,11 @@ int main(int argc, char* argv[])
         return equal(args);
     if (command == "similar")
         return similar(args);
+    if (command == "state")
+    {
+        const juce::ScopedJuceInitialiser_GUI framework; // the processor starts timers
+        return state(args);
+    }
     std::cerr << "usage: TavelornAudioCompare stereo|equal|similar ...\n";
     return 2;
 }

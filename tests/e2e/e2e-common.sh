@@ -7,11 +7,11 @@ E2E_PIDS=()
 E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavelorn-e2e.XXXXXX")
 
 e2e_cleanup() {
-    local pid
-    for pid in "${E2E_PIDS[@]}"; do
+    local pid i
+    # Newest first: the clients leave before the JACK server they are connected to.
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
         kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${E2E_PIDS[@]}"; do
         # jackd and the clients end within a second of SIGTERM; anything that hangs is forced.
         for _ in 1 2 3 4 5 6 7 8 9 10; do
             kill -0 "$pid" 2>/dev/null || break
@@ -19,7 +19,8 @@ e2e_cleanup() {
         done
         kill -KILL "$pid" 2>/dev/null || true
     done
-    rm -rf "$E2E_WORK"
+    # E2E_KEEP=1 keeps the scratch folder for a look at the files.
+    if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_WORK"; else echo "kept $E2E_WORK"; fi
 }
 trap e2e_cleanup EXIT
 

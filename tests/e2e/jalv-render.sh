@@ -11,29 +11,46 @@ uri=https://tavelorn.org/plugins/tavelorn
 
 cd "$E2E_WORK"
 "$compare" stereo "$fixture" in.wav 6 || e2e_fail "cannot prepare the input"
-# The same settings as plain values for both; the processor runs in JACK's 256-sample periods.
-"$cli" render in.wav cli.wav --block 256 --set sub.enabled=1 --set sub.amount=100 \
-    --set sat.enabled=1 --set sat.type=1 --set global.outputGain=-3 >cli.log 2>&1 ||
+# One saved state for both: sub on at 100 %, saturator on as Tube, output -3 dB. The tool
+# renders it in JACK's 256-sample periods.
+"$compare" state state.bin sub.enabled=1 sub.amount=100 sat.enabled=1 sat.type=1 \
+    global.outputGain=-3 || e2e_fail "cannot make the state"
+"$cli" render in.wav cli.wav --block 256 --state state.bin >cli.log 2>&1 ||
     e2e_fail "tavelorn-cli render failed"
+
+# jalv restores the same blob as the plug-in's LV2 state (jalv cannot set LV2 parameter
+# properties from its command line).
+mkdir state
+cat >state/state.ttl <<TTL
+@prefix atom: <http://lv2plug.in/ns/ext/atom#> .
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+
+<> a pset:Preset ;
+    lv2:appliesTo <$uri> ;
+    state:state [ <$uri:StateString> "$(cat state.bin.b64)" ] .
+TTL
 
 e2e_start_jack jalv
 client=tavelorn-jalv
-# jalv reads commands from its standard input and stops at its end: a quiet pipe keeps it open.
-LV2_PATH="$(dirname "$lv2")" jalv -x -n "$client" \
-    -c sub_enabled=1 -c sub_amount=100 -c sat_enabled=1 -c sat_type=1 -c global_outputGain=-3 \
-    "$uri" < <(sleep 120) >jalv.log 2>&1 &
+# jalv reads commands from its standard input and stops at its end: a pipe that this shell
+# holds open keeps it running.
+mkfifo commands
+exec 3<>commands
+LV2_PATH="$(dirname "$lv2")" jalv -x -n "$client" -l state "$uri" <commands >jalv.log 2>&1 &
 e2e_track $!
 e2e_wait_for_port "^$client:"
-mapfile -t inputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep input | grep -v -i "midi\|atom\|control" | cut -f1 | head -2)
-mapfile -t outputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep output | grep -v -i "midi\|atom\|control\|latency" | cut -f1 | head -2)
+mapfile -t inputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "input," | cut -f1 | head -2)
+mapfile -t outputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "output," | cut -f1 | head -2)
 [ ${#inputs[@]} -eq 2 ] && [ ${#outputs[@]} -eq 2 ] || e2e_fail "expected two audio ports each way: $(jack_lsp)"
 
 e2e_play_and_record in.wav "${inputs[0]}" "${inputs[1]}" "${outputs[0]}" "${outputs[1]}" \
     rec.wav 7.5
 
 # Half a second trimmed at each end covers the start offset; level within 1 dB, bands within
-# 3 dB: the pitch tracking starts a period apart, which moves note decisions by a few ms.
-"$compare" similar cli.wav rec.wav 0.5 1.0 3.0 || e2e_fail "jalv's output does not match the CLI"
+# 2 dB: the pitch tracking starts a period apart, which moves note decisions by a few ms.
+"$compare" similar cli.wav rec.wav 0.5 1.0 2.0 || e2e_fail "jalv's output does not match the CLI"
 if "$compare" similar in.wav rec.wav 0.5 0.2 0.5 >/dev/null; then
     e2e_fail "jalv's output matches the unprocessed input: the settings did not arrive"
 fi
