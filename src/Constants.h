@@ -348,4 +348,20 @@ inline constexpr int statusRefreshHz = 10;
 // ... and keeps the clip chip lit this long after the last clip it saw.
 inline constexpr int clipHoldMs = 1500;
 } // namespace ui
+
+namespace cli
+{
+// Samples per block when the command line does not say, a common host block.
+inline constexpr int defaultBlockSamples = 512;
+// Largest block the command line accepts; the processor allocates for it in prepare.
+inline constexpr int maxBlockSamples = 65536;
+// Files at least this long show a progress bar when standard error is a terminal.
+inline constexpr double progressMinSeconds = 30.0;
+inline constexpr int progressBarWidthChars = 40;
+// The correction table the analysis command reports assumes this level at 0 dBFS ...
+inline constexpr float assumedSplAt0Dbfs = 105.0f;
+// ... and these bounds, in phon: the defaults the capture panel starts with.
+inline constexpr float maxBoostPhon = 3.0f;
+inline constexpr float maxCutPhon = 3.0f;
+} // namespace cli
 } // namespace tavelorn::k

@@ -1,0 +1,80 @@
+#include "cli/AnalyzeCommand.h"
+
+#include "Constants.h"
+#include "cli/AudioFile.h"
+#include "cli/CommandArguments.h"
+#include "cli/LearnJson.h"
+
+namespace tavelorn::cli
+{
+namespace
+{
+juce::String usage()
+{
+    return "usage: tavelorn-cli analyze IN.wav [--json FILE]";
+}
+
+juce::String summary(const AnalysisReport& report)
+{
+    const auto& r = report.result;
+    int observed = 0;
+    for (const auto& note : r.notes)
+        observed += note.observed ? 1 : 0;
+    return juce::String(r.seconds, 3) + " s analysed, " + juce::String(observed) +
+           " notes observed, range " + juce::String(r.observedRange.first) + " to " +
+           juce::String(r.observedRange.second) + ", reference presence " +
+           juce::String(r.referencePresenceDb, 2) + " dB, level reference " +
+           juce::String(r.levelReference, 5) + (r.hasData() ? "" : " (no usable data)");
+}
+} // namespace
+
+AnalysisReport analyzeRecording(const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    const auto mono = monoMix(audio);
+    learn::CaptureSegment segment;
+    segment.samples.assign(mono.getReadPointer(0), mono.getReadPointer(0) + mono.getNumSamples());
+
+    AnalysisReport report;
+    report.result = learn::analyzeCapture({segment}, sampleRate);
+    report.table = learn::buildCorrectionTable(
+        report.result, learn::ReferenceMode::MedianOfPerformance,
+        report.result.observedRange.second,
+        {k::cli::maxBoostPhon, k::cli::maxCutPhon, k::cli::assumedSplAt0Dbfs});
+    return report;
+}
+
+int runAnalyze(const juce::StringArray& args, const CommandContext& context)
+{
+    const auto parsed = parseArguments(args, {"--json"});
+    if (!parsed.ok() || parsed.positional.size() != 1)
+    {
+        context.err << "analyze: " << (parsed.ok() ? "" : parsed.error + "\n") << usage() << "\n";
+        return exitUsage;
+    }
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    auto input = openAudioInput(cwd.getChildFile(parsed.positional[0]));
+    const auto audio = readWholeFile(input);
+    if (!input.isOpen() || input.error.isNotEmpty())
+    {
+        context.err << "analyze: " << input.error << "\n";
+        return exitFailure;
+    }
+
+    const auto report = analyzeRecording(audio, input.sampleRate());
+    const auto json = juce::JSON::toString(learnResultJson(report.result, report.table));
+    if (!parsed.has("--json"))
+    {
+        context.out << json << "\n";
+        return exitOk;
+    }
+    juce::String error;
+    if (!writeTextAtomically(cwd.getChildFile(parsed.value("--json")), json + "\n", error))
+    {
+        context.err << "analyze: " << error << "\n";
+        return exitFailure;
+    }
+    context.out << summary(report) << "\n";
+    return exitOk;
+}
+
+} // namespace tavelorn::cli

@@ -1,0 +1,85 @@
+# Shared by the end-to-end scripts (sourced): a scratch folder, a private JACK server with
+# the dummy backend, and a trap that ends every process the script started, also when a
+# check fails.
+set -euo pipefail
+
+E2E_PIDS=()
+E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavelorn-e2e.XXXXXX")
+
+e2e_cleanup() {
+    local pid i
+    # Newest first: the clients leave before the JACK server they are connected to.
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        kill "$pid" 2>/dev/null || true
+        # jackd and the clients end within a second of SIGTERM; anything that hangs is forced.
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    # E2E_KEEP=1 keeps the scratch folder for a look at the files.
+    if [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_WORK"; else echo "kept $E2E_WORK"; fi
+}
+trap e2e_cleanup EXIT
+
+# Remembers a background process so that the trap ends it.
+e2e_track() { E2E_PIDS+=("$1"); }
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    for log in "$E2E_WORK"/*.log; do
+        [ -e "$log" ] || continue
+        echo "--- $log" >&2
+        tail -20 "$log" >&2
+    done
+    exit 1
+}
+
+# Skips the test (CTest's SKIP_RETURN_CODE) when a built artefact is missing: the tests run
+# after the full build, which the artefact check of the test command guards separately.
+e2e_require() {
+    local path
+    for path in "$@"; do
+        if [ ! -e "$path" ]; then
+            echo "SKIP: $path has not been built"
+            exit 77
+        fi
+    done
+}
+
+# Starts jackd on the dummy backend under a server name of its own, so tests running in
+# parallel never share a server. Exports JACK_DEFAULT_SERVER for every client started after.
+e2e_start_jack() {
+    export JACK_DEFAULT_SERVER="tavelorn-$1-$$"
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
+        >"$E2E_WORK/jackd.log" 2>&1 &
+    e2e_track $!
+    jack_wait -w -t 10 >/dev/null || e2e_fail "jackd did not start"
+}
+
+# Waits until a JACK port whose full name matches the pattern exists.
+e2e_wait_for_port() {
+    local pattern=$1
+    for _ in $(seq 1 100); do
+        if jack_lsp 2>/dev/null | grep -q -- "$pattern"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "no JACK port matching $pattern"
+}
+
+# Plays a stereo file into two ports and records two ports into a file, for the given time.
+e2e_play_and_record() {
+    local input=$1 in1=$2 in2=$3 out1=$4 out2=$5 recording=$6 seconds=$7
+    ecasound -q -G:jack,tavelorn-player,notransport \
+        -a:play -f:f32_le,2,48000 -i:"$input" -o:jack_multi,"$in1","$in2" \
+        -a:rec -f:f32_le,2,48000 -i:jack_multi,"$out1","$out2" -o:"$recording" \
+        -t:"$seconds" >"$E2E_WORK/ecasound.log" 2>&1 </dev/null &
+    local pid=$!
+    e2e_track $pid
+    wait $pid || e2e_fail "ecasound failed"
+}
