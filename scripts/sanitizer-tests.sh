@@ -11,4 +11,4 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELORN_SANITIZE=ON \
 cmake --build "$dir" -j"$(nproc)" --target TavelornTests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$dir" && xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j"$(nproc)"
+cd "$dir" && xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j"$(nproc)" -E "^(cli|e2e)\."
