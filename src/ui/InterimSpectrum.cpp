@@ -149,7 +149,7 @@ void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& s
     for (float x = area.getX(); x <= area.getRight(); x += 1.0f)
     {
         const float db = juce::jlimit(floorDb, 0.0f, dbAt(spectrumDb, binHz, freqForX(x)));
-        if (path.isEmpty())
+        if (x == area.getX())
             path.startNewSubPath(x, yForDb(db));
         else
             path.lineTo(x, yForDb(db));
@@ -191,7 +191,7 @@ void SpectrumView::paintProfile(juce::Graphics& g) const
     for (float x = area.getX(); x <= area.getRight(); x += 2.0f)
     {
         const float db = std::max(floorDb, profile.responseDb(freqForX(x)) - profileDropDb);
-        if (path.isEmpty())
+        if (x == area.getX())
             path.startNewSubPath(x, yForDb(db));
         else
             path.lineTo(x, yForDb(db));

@@ -63,13 +63,22 @@ juce::String truncatedHz(float hz)
     return juce::String(static_cast<int>(hz));
 }
 
-void addPoint(juce::Path& path, float x, float y)
+// Joins points into one polyline. (A path holding only its start point still counts as
+// empty, so the first point is told apart by the caller's flag, not by the path.)
+struct Polyline
 {
-    if (path.isEmpty())
-        path.startNewSubPath(x, y);
-    else
-        path.lineTo(x, y);
-}
+    juce::Path path;
+    bool started = false;
+
+    void add(float x, float y)
+    {
+        if (started)
+            path.lineTo(x, y);
+        else
+            path.startNewSubPath(x, y);
+        started = true;
+    }
+};
 
 void paintGridLines(juce::Graphics& g, juce::Rectangle<int> well)
 {
@@ -343,21 +352,21 @@ void SetupSectionPlots::paintSatCurve(juce::Graphics& g, juce::Rectangle<int> pa
         values[static_cast<size_t>(k)] = sat::SatEngine::transfer(type, drive * t, drive);
         largest = std::max(largest, std::abs(values[static_cast<size_t>(k)]));
     }
-    juce::Path curve;
+    Polyline curve;
     for (int k = 0; k < satCurvePoints; ++k)
     {
         const float t = 2.0f * static_cast<float>(k) / (satCurvePoints - 1) - 1.0f;
         const float x = area.getX() + (0.5f + 0.5f * t) * area.getWidth();
         const float y = area.getCentreY() -
                         values[static_cast<size_t>(k)] / largest * 0.5f * area.getHeight() * 0.92f;
-        addPoint(curve, x, y);
+        curve.add(x, y);
     }
     juce::Graphics::ScopedSaveState save(g);
     g.reduceClipRegion(part);
     g.setColour(theme::textMuted.withAlpha(0.35f));
     g.drawLine(area.getX(), area.getBottom(), area.getRight(), area.getY(), 1.0f);
     g.setColour(theme::accentData.withAlpha(0.9f));
-    g.strokePath(curve, juce::PathStrokeType(1.6f));
+    g.strokePath(curve.path, juce::PathStrokeType(1.6f));
 }
 
 void SetupSectionPlots::paintSatBars(juce::Graphics& g, juce::Rectangle<int> part, int type,
@@ -411,19 +420,19 @@ void SetupSectionPlots::paintCutCurve(juce::Graphics& g, juce::Rectangle<int> we
                       theme::textMuted, juce::Justification::centredLeft);
 
     const float amount = std::max(0.0f, v.amountPct * 0.01f);
-    juce::Path curve;
+    Polyline curve;
     for (int x = 0; x < well.getWidth(); x += curveStep)
     {
         const float f =
             lowEdgeHz * std::pow(highEdgeHz / lowEdgeHz, static_cast<float>(x) / area.getWidth());
         const int note = juce::jlimit(0, 127, static_cast<int>(std::lround(dsp::freqToMidi(f))));
         const float cut = std::min(maxCutDb, (*v.cutDb)[static_cast<size_t>(note)] * amount);
-        addPoint(curve, area.getX() + static_cast<float>(x),
-                 area.getY() + cut / maxCutDb * area.getHeight());
+        curve.add(area.getX() + static_cast<float>(x),
+                  area.getY() + cut / maxCutDb * area.getHeight());
     }
     juce::Path dashed;
     const float dashes[] = {6.0f, 4.0f};
-    juce::PathStrokeType(1.2f).createDashedStroke(dashed, curve, dashes, 2);
+    juce::PathStrokeType(1.2f).createDashedStroke(dashed, curve.path, dashes, 2);
     g.setColour(theme::textScale.withAlpha(0.9f));
     g.fillPath(dashed);
 
@@ -454,7 +463,7 @@ void SetupSectionPlots::paintEqSpectra(juce::Graphics& g, juce::Rectangle<int> w
         if (spectrum == nullptr || spectrum->empty() || !(binHz > 0.0f))
             return;
         const int bins = static_cast<int>(spectrum->size());
-        juce::Path path;
+        Polyline path;
         for (int x = 0; x < well.getWidth(); x += curveStep)
         {
             const float f = lowEdgeHz * std::pow(highEdgeHz / lowEdgeHz,
@@ -462,11 +471,11 @@ void SetupSectionPlots::paintEqSpectra(juce::Graphics& g, juce::Rectangle<int> w
             const int bin = juce::jlimit(0, bins - 1, static_cast<int>(std::lround(f / binHz)));
             const float level =
                 juce::jlimit(spectrumFloorDb, 0.0f, (*spectrum)[static_cast<size_t>(bin)]);
-            addPoint(path, area.getX() + static_cast<float>(x),
+            path.add(area.getX() + static_cast<float>(x),
                      area.getY() + (-level / -spectrumFloorDb) * area.getHeight());
         }
         g.setColour(colour);
-        g.strokePath(path, juce::PathStrokeType(1.0f));
+        g.strokePath(path.path, juce::PathStrokeType(1.0f));
     };
     stroke(v.inputDb, v.inputBinHz, theme::dataSource.withAlpha(0.65f));
     stroke(v.postEqDb, v.postEqBinHz, theme::textParam.withAlpha(0.9f));
@@ -507,15 +516,15 @@ void SetupSectionPlots::paintCompTransfer(juce::Graphics& g, juce::Rectangle<int
     g.reduceClipRegion(well);
     g.setColour(theme::textMuted.withAlpha(0.45f));
     g.drawLine(xFor(compAxisDb), yFor(compAxisDb), xFor(0.0f), yFor(0.0f), 1.0f);
-    juce::Path curve;
+    Polyline curve;
     for (int in = static_cast<int>(compAxisDb); in <= 0; ++in)
     {
         const auto inDb = static_cast<float>(in);
-        addPoint(curve, xFor(inDb),
-                 yFor(compCurveOutDb(inDb, v.snapshot.referenceDb, v.amountPct, v.levelMode)));
+        curve.add(xFor(inDb),
+                  yFor(compCurveOutDb(inDb, v.snapshot.referenceDb, v.amountPct, v.levelMode)));
     }
     g.setColour(theme::textParam);
-    g.strokePath(curve, juce::PathStrokeType(1.4f));
+    g.strokePath(curve.path, juce::PathStrokeType(1.4f));
     const float level = v.snapshot.levelDb;
     if (level > compSilentDb)
     {
@@ -534,16 +543,16 @@ void SetupSectionPlots::paintCompHistory(juce::Graphics& g, juce::Rectangle<int>
     {
         const auto& history = *v.history;
         const int count = static_cast<int>(history.size());
-        juce::Path path;
+        Polyline path;
         for (int k = 0; k < count; ++k)
         {
             const float value = history[static_cast<size_t>((v.historyPos + k) % count)];
-            addPoint(path, area.getX() + area.getWidth() * static_cast<float>(k) / (count - 1),
+            path.add(area.getX() + area.getWidth() * static_cast<float>(k) / (count - 1),
                      area.getBottom() -
                          juce::jlimit(0.0f, 1.0f, value / compMaxFillDb) * area.getHeight());
         }
         g.setColour(theme::textScale.withAlpha(0.8f));
-        g.strokePath(path, juce::PathStrokeType(1.0f));
+        g.strokePath(path.path, juce::PathStrokeType(1.0f));
     }
     drawSmallText(g, "fill (3 s)", area.reduced(4.0f, 1.0f).withHeight(10.0f), theme::textMuted,
                   juce::Justification::topRight);

@@ -168,6 +168,8 @@ void SubSupportPanel::buildChainRow()
         label.setFont(rowFont);
         label.setJustificationType(juce::Justification::centred);
         label.setColour(juce::Label::textColourId, colour);
+        // The row's cells are only as wide as their text.
+        label.setBorderSize({});
         addAndMakeVisible(label);
     };
     styleRowLabel(chainLabel, type::caps("Chain"), theme::textParam);
