@@ -347,6 +347,13 @@ inline constexpr int tooltipDelayMs = 700;
 inline constexpr int statusRefreshHz = 10;
 // ... and keeps the clip chip lit this long after the last clip it saw.
 inline constexpr int clipHoldMs = 1500;
+// The setup panel polls the processor and redraws its plots this often ...
+inline constexpr int setupRefreshHz = 30;
+// ... reading its taps in pieces of at most this many samples.
+inline constexpr int setupTapReadSamples = 8192;
+// Controls of a module that is off, and the chain-row label of such a module.
+inline constexpr float disabledControlAlpha = 0.4f;
+inline constexpr float offModuleSlotAlpha = 0.35f;
 } // namespace ui
 
 namespace cli

@@ -1,0 +1,367 @@
+#include "ui/SetupSectionPlots.h"
+
+#include "support/ImageChecks.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using tavelorn::ui::SetupSectionPlots;
+namespace theme = tavelorn::ui::theme;
+using Texts = SetupSectionPlots::Texts;
+
+const juce::String dot = juce::String::fromUTF8("\xc2\xb7");
+
+juce::String dotted(const char* text)
+{
+    // The texts below are written with '*' where the plots show a middle dot.
+    return juce::String(text).replace("*", dot);
+}
+
+void expectTexts(const Texts& actual, const char* status, const char* first, const char* second,
+                 const char* name)
+{
+    EXPECT_EQ(actual.status, dotted(status)) << name;
+    EXPECT_EQ(actual.firstWell, juce::String(first)) << name;
+    EXPECT_EQ(actual.secondWell, juce::String(second)) << name;
+}
+
+tavelorn::sub::HarmEngine::Snapshot adding(float f0)
+{
+    tavelorn::sub::HarmEngine::Snapshot s;
+    s.active = true;
+    s.detectedHz = f0;
+    s.harmonic2Hz = 2.0f * f0;
+    s.harmonic3Hz = 3.0f * f0;
+    for (size_t k = 0; k < s.voiceHz.size(); ++k)
+    {
+        s.voiceHz[k] = f0 * static_cast<float>(k + 2);
+        s.voiceGain[k] = k < 2 ? 0.2f : 0.0f;
+    }
+    return s;
+}
+
+TEST(SetupSectionPlots, HarmTexts)
+{
+    struct Case
+    {
+        const char* name;
+        SetupSectionPlots::HarmView view;
+        const char* status;
+        const char* well;
+    };
+    const Case cases[] = {
+        {"off, natural",
+         {false, true, {}},
+         "NATURAL - always-on layer + perceptual depth (PLAN-031)",
+         "HARM off - turn Harm on in the top bar"},
+        {"on, not adding, normal",
+         {true, false, {}},
+         "NORMAL - correction gate only (legacy sound)",
+         "HARM on - this note needs no added harmonics"},
+        {"on, adding",
+         {true, true, adding(55.3f)},
+         "NATURAL - always-on layer + perceptual depth (PLAN-031)   *   adding around 110 Hz+",
+         ""},
+    };
+    for (const auto& c : cases)
+        expectTexts(SetupSectionPlots::harmTexts(c.view), c.status, c.well, "", c.name);
+}
+
+TEST(SetupSectionPlots, SatTexts)
+{
+    struct Case
+    {
+        const char* name;
+        SetupSectionPlots::SatView view;
+        const char* status;
+        const char* well;
+    };
+    const Case cases[] = {
+        {"off",
+         {false, 0, 50.0f, 90.0f, 20000.0f, true},
+         "waveshaper - harmonics derive from the source itself (glue)",
+         "SAT off - turn Sat on in the top bar"},
+        {"on with signal",
+         {true, 1, 50.0f, 90.7f, 2500.9f, true},
+         "band 90 - 2500 Hz shaped, below passes clean   *   drive x4.5",
+         ""},
+        {"on without signal",
+         {true, 4, 0.0f, 120.0f, 20000.0f, false},
+         "band 120 - 20000 Hz shaped, below passes clean   *   drive x1.0   *   (no signal)",
+         ""},
+    };
+    for (const auto& c : cases)
+        expectTexts(SetupSectionPlots::satTexts(c.view), c.status, c.well, "", c.name);
+}
+
+TEST(SetupSectionPlots, EqTexts)
+{
+    std::array<float, 128> cuts{};
+    tavelorn::sub::PresenceEqEngine::Snapshot cutting{true, true, -1.26f, 212.8f};
+    tavelorn::sub::PresenceEqEngine::Snapshot barely{true, true, -0.04f, 212.8f};
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        bool valid;
+        tavelorn::sub::PresenceEqEngine::Snapshot snapshot;
+        const char* status;
+        const char* well;
+    };
+    const Case cases[] = {
+        {"off, no capture",
+         false,
+         false,
+         {},
+         "EQ off - turn EQ on in the top bar",
+         "cut curve appears here after Apply"},
+        {"off, capture", false, true, cutting, "EQ off - turn EQ on in the top bar", ""},
+        {"on, no capture", true, false, cutting,
+         "EQ on, no capture applied - Apply a capture to build the cut curve",
+         "cut curve appears here after Apply"},
+        {"on, cutting", true, true, cutting, "cutting -1.3 dB above 212 Hz (current note)", ""},
+        {"on, cut too small", true, true, barely,
+         "static cut curve from the applied capture - live spectra below", ""},
+        {"on, idle",
+         true,
+         true,
+         {},
+         "static cut curve from the applied capture - live spectra below",
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        SetupSectionPlots::EqView view;
+        view.enabled = c.enabled;
+        view.curveValid = c.valid;
+        view.cutDb = &cuts;
+        view.snapshot = c.snapshot;
+        expectTexts(SetupSectionPlots::eqTexts(view), c.status, c.well, "", c.name);
+    }
+}
+
+TEST(SetupSectionPlots, CompGainTextSignsFillButNotPress)
+{
+    struct Case
+    {
+        float gainDb;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, "+0.0 dB fill"},    {2.44f, "+2.4 dB fill"}, {-1.5f, "-1.5 dB press"},
+        {-0.26f, "-0.3 dB press"}, {9.0f, "+9.0 dB fill"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetupSectionPlots::compGainText(c.gainDb), c.text) << c.gainDb;
+}
+
+TEST(SetupSectionPlots, CompTexts)
+{
+    const tavelorn::sub::CompEngine::Snapshot quiet{false, 0.0f, -70.0f, -120.0f};
+    const tavelorn::sub::CompEngine::Snapshot pressing{true, -1.5f, -23.5f, -18.0f};
+    const tavelorn::sub::CompEngine::Snapshot filling{true, 2.0f, -31.25f, -40.0f};
+    struct Case
+    {
+        const char* name;
+        SetupSectionPlots::CompView view;
+        const char* status;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"off",
+         {false, 100.0f, false, filling},
+         "COMP off - turn Comp on in the top bar",
+         "off",
+         "fill history"},
+        {"on at amount 0",
+         {true, 0.0f, false, filling},
+         "COMP off - turn Comp on in the top bar",
+         "off",
+         "fill history"},
+        {"waiting", {true, 100.0f, false, quiet}, "waiting for enough program to set up", "", ""},
+        {"level",
+         {true, 100.0f, true, pressing},
+         "auto: floor -23.5 dB  *  level (two-way)  *  level-matched   *   now -1.5 dB press",
+         "",
+         ""},
+        {"fill",
+         {true, 60.0f, false, filling},
+         "auto: floor -31.25 dB  *  fill (lift-only)  *  level-matched   *   now +2.0 dB fill",
+         "",
+         ""},
+    };
+    for (const auto& c : cases)
+        expectTexts(SetupSectionPlots::compTexts(c.view), c.status, c.first, c.second, c.name);
+}
+
+TEST(SetupSectionPlots, WideTexts)
+{
+    const tavelorn::wide::WideEngine::Snapshot running{true, 0.834f, 151.7f};
+    struct Case
+    {
+        const char* name;
+        SetupSectionPlots::WideView view;
+        const char* status;
+        const char* well;
+    };
+    const Case cases[] = {
+        {"off",
+         {false, 100.0f, running},
+         "WIDE off - turn Wide on in the top bar",
+         "L / R width meter"},
+        {"on at amount 0",
+         {true, 0.4f, running},
+         "WIDE off - turn Wide on in the top bar",
+         "L / R width meter"},
+        {"on",
+         {true, 100.0f, running},
+         "correlation 0.83   *   above 151 Hz (sub stays mono)   *   hold MONO to hear the club "
+         "fold-down",
+         ""},
+    };
+    for (const auto& c : cases)
+        expectTexts(SetupSectionPlots::wideTexts(c.view), c.status, c.well, "", c.name);
+}
+
+TEST(SetupSectionPlots, WideMeterIsEmptyAtFullCorrelationAndFullAtZeroOrBelow)
+{
+    EXPECT_EQ(SetupSectionPlots::wideMeterFraction(1.0f), 0.0f);
+    EXPECT_EQ(SetupSectionPlots::wideMeterFraction(0.0f), 1.0f);
+    EXPECT_EQ(SetupSectionPlots::wideMeterFraction(-1.0f), 1.0f);
+    EXPECT_NEAR(SetupSectionPlots::wideMeterFraction(0.75f), 0.5f, 1e-6f);
+}
+
+TEST(SetupSectionPlots, CompCurveLiftsBelowTheFloorAndPressesAboveOnlyInLevelMode)
+{
+    // Floor -30: gain = floor - in, within 0 ... 9 (fill) or -12 ... 9 (level).
+    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-50.0f, -30.0f, 100.0f, false), -41.0f);
+    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 100.0f, false), -30.0f);
+    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, false), -10.0f);
+    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, true), -22.0f);
+    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 50.0f, false), -32.5f);
+    // Never above 0 dB.
+    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-2.0f, 5.0f, 150.0f, false), 0.0f);
+}
+
+TEST(SetupSectionPlots, HarmonicsAboveTheAxisOrTooQuietGetNoBar)
+{
+    auto s = adding(150.0f); // partials at 300 ... 1200 Hz
+    s.voiceGain.fill(0.1f);
+    s.voiceGain[1] = 0.000009f;
+    EXPECT_TRUE(SetupSectionPlots::harmPartialShown(s, 0));
+    EXPECT_FALSE(SetupSectionPlots::harmPartialShown(s, 1)); // below 0.00001
+    EXPECT_TRUE(SetupSectionPlots::harmPartialShown(s, 4));  // 900 Hz
+    EXPECT_FALSE(SetupSectionPlots::harmPartialShown(s, 5)); // 1050 Hz
+}
+
+TEST(SetupSectionPlots, SaturatorHarmonicsFollowTheCurveSymmetry)
+{
+    // Classic is odd-symmetric: no even harmonics; it still makes a third. Every type's
+    // levels are finite and at most 0 dB relative to the fundamental at full drive.
+    const auto classic =
+        SetupSectionPlots::satHarmonicLevelsDb(0, SetupSectionPlots::satDrive(100));
+    EXPECT_LT(classic[0], -60.0f);
+    EXPECT_LT(classic[2], -60.0f);
+    EXPECT_GT(classic[1], -40.0f);
+    for (int type = 0; type < 5; ++type)
+        for (const float level :
+             SetupSectionPlots::satHarmonicLevelsDb(type, SetupSectionPlots::satDrive(150)))
+        {
+            EXPECT_TRUE(std::isfinite(level)) << type;
+            EXPECT_LE(level, 0.0f) << type;
+        }
+}
+
+TEST(SetupSectionPlots, SmallPlotAxisIsLogarithmicFrom20HzTo1kHz)
+{
+    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 20.0f), 10.0f);
+    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 1000.0f), 510.0f);
+    EXPECT_NEAR(SetupSectionPlots::xForFreq(10.0f, 500.0f, std::sqrt(20000.0f)), 260.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 5.0f), 10.0f);
+    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 4000.0f), 510.0f);
+}
+
+juce::Image paintComp(const tavelorn::sub::CompEngine::Snapshot& snapshot)
+{
+    juce::Image image(juce::Image::ARGB, 400, 100, true);
+    juce::Graphics g(image);
+    std::array<float, 96> history{};
+    SetupSectionPlots::CompView view{true, 100.0f, false, snapshot, &history, 0};
+    SetupSectionPlots::paintComp(g, {0, 0, 400, 100}, view);
+    return image;
+}
+
+int countNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (tavelorn::test::near(image.getPixelAt(x, y), colour, 12))
+                ++count;
+    return count;
+}
+
+TEST(SetupSectionPlots, CompDotOnlyAboveMinus70Db)
+{
+    // The transfer well is the left 150 below the status line; the dot is the only teal.
+    const juce::Rectangle<int> transfer(0, 13, 150, 87);
+    EXPECT_EQ(countNear(paintComp({true, 0.0f, -30.0f, -70.0f}), transfer, theme::accentData), 0);
+    EXPECT_GT(countNear(paintComp({true, 0.0f, -30.0f, -20.0f}), transfer, theme::accentData), 10);
+}
+
+TEST(SetupSectionPlots, SaturatorCurveIsDrawnAcrossItsPart)
+{
+    // Plot 400 x 120: the well below the status line, bars in its right 86.
+    juce::Image image(juce::Image::ARGB, 400, 120, true);
+    {
+        juce::Graphics g(image);
+        SetupSectionPlots::SatView view{true, 1, 80.0f, 90.0f, 20000.0f, true};
+        SetupSectionPlots::paintSat(g, {0, 0, 400, 120}, view);
+    }
+    const auto teal = [&](int x0, int x1)
+    {
+        int columns = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = 13; y < 120; ++y)
+                if (image.getPixelAt(x, y).getGreen() > 120 && image.getPixelAt(x, y).getRed() < 90)
+                {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    // The curve runs through every column of the left part (inset 6).
+    EXPECT_GE(teal(8, 306), 290);
+}
+
+TEST(SetupSectionPlots, WideMeterBarSpansItsShareAroundTheCentre)
+{
+    const auto paintWide = [](float correlation)
+    {
+        juce::Image image(juce::Image::ARGB, 312, 60, true);
+        juce::Graphics g(image);
+        SetupSectionPlots::WideView view{true, 100.0f, {true, correlation, 150.0f}};
+        SetupSectionPlots::paintWide(g, {0, 0, 312, 60}, view);
+        return image;
+    };
+    // The meter spans x 6 ... 306 on the track row (y 36 here); the bar is textParam.
+    const auto widthAt = [](const juce::Image& image)
+    {
+        int lit = 0;
+        for (int x = 6; x < 306; ++x)
+            if (image.getPixelAt(x, 36).getBrightness() > 0.6f)
+                ++lit;
+        return lit;
+    };
+    EXPECT_LE(widthAt(paintWide(1.0f)), 12);  // labels and tick are dim
+    EXPECT_GE(widthAt(paintWide(0.0f)), 290); // full width
+    EXPECT_NEAR(widthAt(paintWide(0.75f)), 150, 8);
+}
+
+} // namespace
