@@ -427,8 +427,13 @@ void MonitorPanel::syncPresetBox(const dsp::PlaybackProfile& profile)
 //==============================================================================
 void MonitorPanel::timerCallback()
 {
+    refresh(isShowing());
+}
+
+void MonitorPanel::refresh(bool showing)
+{
     drainTaps();
-    if (!isShowing())
+    if (!showing)
         return;
 
     updateSpectra();

@@ -44,9 +44,11 @@ public:
     /** Called with the scale in percent when the user picks one; set by the editor. */
     std::function<void(int)> onUiScaleChanged;
 
-    /** One refresh: drains both taps, then, while showing, recomputes the spectra and
-        refreshes the map, the texts and the waveforms. */
+    /** The 30 Hz refresh: refresh(isShowing()). */
     void timerCallback() override;
+    /** One refresh as the timer does it: drains both taps, then, if showing, recomputes the
+        spectra and refreshes the map, the texts and the waveforms. */
+    void refresh(bool showing);
     /** Re-reads the note map from the monitor's store into the map view and history line. */
     void refreshMap();
     /** The current-note line from the monitor's last frame. */

@@ -34,6 +34,12 @@ public:
         0 ... size - 2, for an empty spectrum or a bin width that is not positive. */
     static float dbAt(const std::vector<float>& spectrum, float binHz, float hz);
 
+    const std::vector<float>& getInputSpectrum() const { return inputSpectrum; }
+    float getInputBinHz() const { return inputBinHz; }
+    const std::vector<float>& getOutputSpectrum() const { return outputSpectrum; }
+    float getOutputBinHz() const { return outputBinHz; }
+    const dsp::PlaybackProfile& getProfile() const { return profile; }
+
     /** The plot: the bounds less 6 on every side. */
     juce::Rectangle<float> plotArea() const;
     float freqForX(float x) const;
