@@ -78,19 +78,33 @@ float highValue(const NoteMapView::Cell& c, NoteMapView::LevelMode mode)
     return mode == NoteMapView::LevelMode::Loudness ? c.loudSoneHigh : c.p90Db;
 }
 
+// A 1-unit dashed rule centred on y. Drawn as small rectangles: the map has hundreds of
+// dashes and a path per dash would dominate its repaint.
 void dashedHorizontal(juce::Graphics& g, float y, float left, float right,
                       const std::array<float, 2>& pattern)
 {
-    g.drawDashedLine(juce::Line<float>(left, y, right, y), pattern.data(),
-                     static_cast<int>(pattern.size()));
+    for (float x = left; x < right; x += pattern[0] + pattern[1])
+        g.fillRect(juce::Rectangle<float>(x, y - 0.5f, std::min(pattern[0], right - x), 1.0f));
 }
 } // namespace
 
 NoteMapView::NoteMapView() = default;
 
+bool operator==(const NoteMapView::Cell& a, const NoteMapView::Cell& b)
+{
+    return a.observed == b.observed && a.sourceFill == b.sourceFill &&
+           a.reproduceFill == b.reproduceFill && a.zone == b.zone && a.medianDb == b.medianDb &&
+           a.p10Db == b.p10Db && a.p90Db == b.p90Db && a.loudSone == b.loudSone &&
+           a.loudSoneLow == b.loudSoneLow && a.loudSoneHigh == b.loudSoneHigh;
+}
+
 void NoteMapView::setData(std::vector<Cell> newCells, int newMidiLow, NoteRange newObserved,
                           NoteRange newDirect, bool newHasData, float newReferenceDb)
 {
+    // The panel pushes at its refresh rate; the map only changes with new frames.
+    if (newCells == cells && newMidiLow == midiLow && newObserved == observedRange &&
+        newDirect == directRange && newHasData == hasData && newReferenceDb == referenceDb)
+        return;
     cells = std::move(newCells);
     midiLow = newMidiLow;
     observedRange = newObserved;
@@ -436,11 +450,13 @@ void NoteMapView::drawLevelChart(juce::Graphics& g, juce::Rectangle<float> area)
         g.setColour(theme::textScale.withAlpha(0.45f));
         g.fillRect(juce::Rectangle<float>(x, yCentral, width,
                                           std::max(0.0f, chart.getBottom() - yCentral)));
+        const float yLow = yFor(lowValue(cell, levelMode));
+        const float yHigh = yFor(highValue(cell, levelMode));
         g.setColour(theme::textParam.withAlpha(0.5f));
-        g.drawLine(centreX, yFor(lowValue(cell, levelMode)), centreX,
-                   yFor(highValue(cell, levelMode)), 1.0f);
+        g.fillRect(juce::Rectangle<float>(centreX - 0.5f, std::min(yLow, yHigh), 1.0f,
+                                          std::abs(yLow - yHigh)));
         g.setColour(theme::textParam.withAlpha(0.9f));
-        g.drawLine(x, yCentral, x + width, yCentral, 1.5f);
+        g.fillRect(juce::Rectangle<float>(x, yCentral - 0.75f, width, 1.5f));
     }
 }
 

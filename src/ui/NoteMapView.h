@@ -110,4 +110,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NoteMapView)
 };
 
+bool operator==(const NoteMapView::Cell& a, const NoteMapView::Cell& b);
+
 } // namespace tavelorn::ui

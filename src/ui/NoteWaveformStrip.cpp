@@ -46,9 +46,35 @@ NoteWaveformStrip::NoteWaveformStrip()
     setInterceptsMouseClicks(false, false);
 }
 
+namespace
+{
+bool sameSlots(const NoteWaveformStrip::Snapshot& a, const NoteWaveformStrip::Snapshot& b)
+{
+    if (a.buckets != b.buckets || a.windowMs != b.windowMs)
+        return false;
+    for (size_t i = 0; i < a.slots.size(); ++i)
+    {
+        const auto& x = a.slots[i];
+        const auto& y = b.slots[i];
+        if (x.used != y.used || x.cutShort != y.cutShort || x.note != y.note ||
+            x.bucketCount != y.bucketCount || x.minValues != y.minValues ||
+            x.maxValues != y.maxValues)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int newOctaveOffset,
                                 float newReferenceDb, bool newHasReference, bool newHeld)
 {
+    // Pushed at the panel's refresh rate; a picture that did not move is not repainted.
+    const bool unchanged = !postChanged && sameSlots(input, inputSnapshot) && sones == loudness &&
+                           newOctaveOffset == octaveOffset && newReferenceDb == referenceDb &&
+                           newHasReference == hasReference && newHeld == held;
+    if (unchanged)
+        return;
+    postChanged = false;
     inputSnapshot = input;
     loudness = sones;
     octaveOffset = newOctaveOffset;
@@ -60,6 +86,9 @@ void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int n
 
 void NoteWaveformStrip::setPostData(const Snapshot& output, bool newPostEnabled)
 {
+    // Shown with the next repaint; remembered so setData repaints for it.
+    postChanged = postChanged || newPostEnabled != postEnabled ||
+                  (newPostEnabled && !sameSlots(output, outputSnapshot));
     outputSnapshot = output;
     postEnabled = newPostEnabled;
 }
@@ -204,7 +233,8 @@ void NoteWaveformStrip::drawBuckets(juce::Graphics& g, juce::Rectangle<float> ce
                                           cell.getWidth();
         const float top = yFor(cell, slot.maxValues[idx], scale);
         const float bottom = yFor(cell, slot.minValues[idx], scale);
-        g.drawLine(x, top, x, std::max(bottom, top + 1.0f), 1.0f);
+        // Rectangles rather than stroked lines: up to 2048 buckets per repaint.
+        g.fillRect(juce::Rectangle<float>(x - 0.5f, top, 1.0f, std::max(bottom - top, 1.0f)));
     }
 }
 
@@ -213,8 +243,9 @@ void NoteWaveformStrip::drawBaseline(juce::Graphics& g, float scale) const
     const auto first = cellBounds(0);
     const float y = yFor(first, kui::stripReferenceShare * scale, scale);
     g.setColour(theme::dataReference.withAlpha(0.9f));
-    g.drawDashedLine(juce::Line<float>(first.getX(), y, cellBounds(slotCount - 1).getRight(), y),
-                     baselineDash.data(), static_cast<int>(baselineDash.size()));
+    const float right = cellBounds(slotCount - 1).getRight();
+    for (float x = first.getX(); x < right; x += baselineDash[0] + baselineDash[1])
+        g.fillRect(juce::Rectangle<float>(x, y - 0.5f, std::min(baselineDash[0], right - x), 1.0f));
 }
 
 } // namespace tavelorn::ui

@@ -56,6 +56,7 @@ private:
     Snapshot inputSnapshot;
     Snapshot outputSnapshot;
     bool postEnabled = false;
+    bool postChanged = false; // the output picture moved since the last repaint
     Sones loudness{};
     int octaveOffset = 0;
     float referenceDb = -120.0f;

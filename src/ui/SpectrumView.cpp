@@ -42,8 +42,12 @@ SpectrumView::SpectrumView()
     setInterceptsMouseClicks(false, false);
 }
 
+// The owners push at their refresh rate whether or not anything moved; an unchanged picture
+// is not repainted, which keeps an idle tab cheap.
 void SpectrumView::setInputSpectrum(const std::vector<float>& spectrum, float binHz)
 {
+    if (spectrum == inputSpectrum && binHz == inputBinHz)
+        return;
     inputSpectrum = spectrum;
     inputBinHz = binHz;
     repaint();
@@ -51,6 +55,8 @@ void SpectrumView::setInputSpectrum(const std::vector<float>& spectrum, float bi
 
 void SpectrumView::setOutputSpectrum(const std::vector<float>& spectrum, float binHz)
 {
+    if (spectrum == outputSpectrum && binHz == outputBinHz)
+        return;
     outputSpectrum = spectrum;
     outputBinHz = binHz;
     repaint();
@@ -58,6 +64,9 @@ void SpectrumView::setOutputSpectrum(const std::vector<float>& spectrum, float b
 
 void SpectrumView::setProfile(const dsp::PlaybackProfile& newProfile)
 {
+    if (newProfile.lowHz == profile.lowHz && newProfile.rolloff == profile.rolloff &&
+        newProfile.subUpperHz == profile.subUpperHz)
+        return;
     profile = newProfile;
     repaint();
 }
