@@ -354,6 +354,33 @@ inline constexpr int setupTapReadSamples = 8192;
 // Controls of a module that is off, and the chain-row label of such a module.
 inline constexpr float disabledControlAlpha = 0.4f;
 inline constexpr float offModuleSlotAlpha = 0.35f;
+// The monitor panel refreshes its views this often; its input waveforms freeze after this
+// many refreshes in a row without an audible frame (about 0.8 s).
+inline constexpr int monitorRefreshHz = 30;
+inline constexpr int silentTicksBeforeHold = 24;
+// Spectra come from 8192-point transforms of the newest samples; a peak falls by at most this
+// much per computation, about 120 dB/s at the panel's refresh rate.
+inline constexpr int spectrumFftOrder = 13;
+inline constexpr float spectrumPeakFallDb = 4.0f;
+inline constexpr float spectrumFloorDb = -120.0f;
+// The spectrum's axes: 20 Hz to 1 kHz, 0 dB at the top to -84 dB at the bottom; the playback
+// profile's response is drawn this far below the top.
+inline constexpr float spectrumMinHz = 20.0f;
+inline constexpr float spectrumMaxHz = 1000.0f;
+inline constexpr float spectrumRangeDb = 84.0f;
+inline constexpr float profileCurveOffsetDb = 24.0f;
+// The note map's fills: 1 at or above the reference presence level, 0 this far below it;
+// without an observed note the reference is the fallback.
+inline constexpr float mapFillRangeDb = 18.0f;
+inline constexpr float mapFallbackReferenceDb = -20.0f;
+// The level chart spans at least this many dB; a reference above this floor counts as one.
+inline constexpr float levelChartMinSpanDb = 12.0f;
+inline constexpr float referencePresentAboveDb = -119.0f;
+// The waveform strip puts the reference presence level at this share of a cell's half height;
+// the contrast exponent stays within these limits.
+inline constexpr float stripReferenceShare = 0.4f;
+inline constexpr float stripMinContrast = 1.0f;
+inline constexpr float stripMaxContrast = 4.0f;
 } // namespace ui
 
 namespace cli

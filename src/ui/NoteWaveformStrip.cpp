@@ -1,0 +1,251 @@
+#include "ui/NoteWaveformStrip.h"
+
+#include "Constants.h"
+#include "dsp/Notes.h"
+#include "ui/TavelornLookAndFeel.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelorn::ui
+{
+namespace
+{
+namespace kui = tavelorn::k::ui;
+
+constexpr float titleHeight = 13.0f;
+constexpr float holdChipWidth = 48.0f;
+constexpr float cellGap = 3.0f;
+constexpr float cellTextMargin = 16.0f; // kept free above and below the waveform
+constexpr float minScale = 1e-4f;
+constexpr float minReferenceGain = 1e-5f;
+constexpr float autoScaleHeadroom = 1.1f;
+constexpr float contrastShownAbove = 1.01f;
+constexpr float cutShortBarWidth = 2.0f;
+constexpr float peakFloor = 1e-6f;
+constexpr std::array<float, 2> baselineDash{4.0f, 3.0f};
+constexpr int slotCount = monitor::NoteWaveformRing::slotCount;
+
+float slotPeak(const monitor::NoteWaveformRing::Slot& slot)
+{
+    float peak = 0.0f;
+    const int count = std::clamp(slot.bucketCount, 0, monitor::NoteWaveformRing::maxBuckets);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto idx = static_cast<size_t>(k);
+        peak = std::max({peak, std::abs(slot.minValues[idx]), std::abs(slot.maxValues[idx])});
+    }
+    return peak;
+}
+} // namespace
+
+NoteWaveformStrip::NoteWaveformStrip()
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+namespace
+{
+bool sameSlots(const NoteWaveformStrip::Snapshot& a, const NoteWaveformStrip::Snapshot& b)
+{
+    if (a.buckets != b.buckets || a.windowMs != b.windowMs)
+        return false;
+    for (size_t i = 0; i < a.slots.size(); ++i)
+    {
+        const auto& x = a.slots[i];
+        const auto& y = b.slots[i];
+        if (x.used != y.used || x.cutShort != y.cutShort || x.note != y.note ||
+            x.bucketCount != y.bucketCount || x.minValues != y.minValues ||
+            x.maxValues != y.maxValues)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int newOctaveOffset,
+                                float newReferenceDb, bool newHasReference, bool newHeld)
+{
+    // Pushed at the panel's refresh rate; a picture that did not move is not repainted.
+    const bool unchanged = !postChanged && sameSlots(input, inputSnapshot) && sones == loudness &&
+                           newOctaveOffset == octaveOffset && newReferenceDb == referenceDb &&
+                           newHasReference == hasReference && newHeld == held;
+    if (unchanged)
+        return;
+    postChanged = false;
+    inputSnapshot = input;
+    loudness = sones;
+    octaveOffset = newOctaveOffset;
+    referenceDb = newReferenceDb;
+    hasReference = newHasReference;
+    held = newHeld;
+    repaint();
+}
+
+void NoteWaveformStrip::setPostData(const Snapshot& output, bool newPostEnabled)
+{
+    // Shown with the next repaint; remembered so setData repaints for it.
+    postChanged = postChanged || newPostEnabled != postEnabled ||
+                  (newPostEnabled && !sameSlots(output, outputSnapshot));
+    outputSnapshot = output;
+    postEnabled = newPostEnabled;
+}
+
+void NoteWaveformStrip::setContrast(float newContrast)
+{
+    contrast = std::clamp(newContrast, kui::stripMinContrast, kui::stripMaxContrast);
+    repaint();
+}
+
+//==============================================================================
+float NoteWaveformStrip::sharedScale() const
+{
+    if (hasReference)
+    {
+        const float gain = std::pow(10.0f, referenceDb / 20.0f);
+        if (gain > minReferenceGain)
+            return std::max(gain / kui::stripReferenceShare, minScale);
+    }
+    float largest = 0.0f;
+    for (const auto& slot : inputSnapshot.slots)
+        if (slot.used)
+            largest = std::max(largest, slotPeak(slot));
+    return std::max(autoScaleHeadroom * largest, minScale);
+}
+
+float NoteWaveformStrip::shapedValue(float value, float scale, float shapeContrast)
+{
+    if (!(scale > 0.0f))
+        return 0.0f;
+    const float ratio = std::clamp(value / scale, -1.0f, 1.0f);
+    if (!std::isfinite(ratio))
+        return 0.0f;
+    const float magnitude = std::pow(std::abs(ratio), shapeContrast);
+    return ratio < 0.0f ? -magnitude : magnitude;
+}
+
+juce::String NoteWaveformStrip::titleText() const
+{
+    juce::String text = hasReference
+                            ? juce::String::fromUTF8("Waveforms \xc2\xb7 shared scale, baseline = "
+                                                     "session median")
+                            : juce::String::fromUTF8("Waveforms \xc2\xb7 shared scale (no baseline "
+                                                     "yet \xe2\x80\x94 8-cell max)");
+    if (contrast > contrastShownAbove)
+        text << juce::String::fromUTF8(" \xc2\xb7 contrast \xc3\x97")
+             << juce::String(static_cast<int>(contrast));
+    return text;
+}
+
+juce::Rectangle<float> NoteWaveformStrip::cellBounds(int index) const
+{
+    const auto area = getLocalBounds().toFloat().withTrimmedTop(titleHeight);
+    const float width = (area.getWidth() - cellGap * (slotCount - 1)) / slotCount;
+    return {area.getX() + static_cast<float>(index) * (width + cellGap), area.getY(), width,
+            area.getHeight()};
+}
+
+float NoteWaveformStrip::yFor(juce::Rectangle<float> cell, float value, float scale) const
+{
+    const float halfHeight = std::max(0.0f, cell.getHeight() / 2.0f - cellTextMargin);
+    return cell.getCentreY() - shapedValue(value, scale, contrast) * halfHeight;
+}
+
+//==============================================================================
+void NoteWaveformStrip::paint(juce::Graphics& g)
+{
+    const auto titleRow = getLocalBounds().toFloat().withHeight(titleHeight);
+    g.setColour(theme::textScale);
+    g.setFont(type::label(8.5f, 0.1f));
+    g.drawText(type::caps(titleText()), titleRow, juce::Justification::centredLeft, false);
+    if (held)
+        TavelornLookAndFeel::drawInvertedChip(
+            g, titleRow.withTrimmedLeft(titleRow.getWidth() - holdChipWidth).toNearestInt(),
+            "Hold");
+
+    const float scale = sharedScale();
+    for (int i = 0; i < slotCount; ++i)
+        drawSlot(g, cellBounds(i), i, scale);
+    if (hasReference)
+        drawBaseline(g, scale);
+}
+
+void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell, int index,
+                                 float scale) const
+{
+    TavelornLookAndFeel::fillWell(g, cell.toNearestInt());
+    TavelornLookAndFeel::strokeWell(g, cell.toNearestInt());
+
+    const auto& slot = inputSnapshot.slots[static_cast<size_t>(index)];
+    if (!slot.used)
+    {
+        g.setColour(theme::textScale.withAlpha(0.4f));
+        g.setFont(type::value(9.5f));
+        g.drawText(juce::String::fromUTF8("\xe2\x80\x94"), cell, juce::Justification::centred,
+                   false);
+        return;
+    }
+
+    g.setColour(theme::textParam);
+    g.setFont(type::value(9.5f));
+    g.drawText(juce::String(dsp::midiNoteName(slot.note, octaveOffset)),
+               cell.withHeight(cellTextMargin).reduced(3.0f, 0.0f),
+               juce::Justification::centredLeft, false);
+
+    const int buckets = std::max(1, inputSnapshot.buckets);
+    drawBuckets(g, cell, slot, buckets, scale,
+                postEnabled ? theme::textScale.withAlpha(0.4f) : theme::textScale);
+    const auto& post = outputSnapshot.slots[static_cast<size_t>(index)];
+    if (postEnabled && post.used)
+        drawBuckets(g, cell, post, std::max(1, outputSnapshot.buckets), scale, theme::textParam);
+
+    if (slot.cutShort)
+    {
+        g.setColour(theme::stateAlertDim);
+        g.fillRect(cell.withTrimmedLeft(cell.getWidth() - cutShortBarWidth));
+    }
+
+    const float peakDb = 20.0f * std::log10(std::max(slotPeak(slot), peakFloor));
+    juce::String bottom = juce::String(peakDb, 1) + " dB";
+    const float sone = loudness[static_cast<size_t>(index)];
+    if (sone > 0.0f)
+        bottom << juce::String::fromUTF8("  \xc2\xb7  ")
+               << (sone < 10.0f ? juce::String(sone, 1) : juce::String(juce::roundToInt(sone)))
+               << " sn";
+    g.setColour(theme::textScale);
+    g.setFont(type::value(8.5f));
+    g.drawText(bottom, cell.withTrimmedTop(cell.getHeight() - cellTextMargin).reduced(3.0f, 0.0f),
+               juce::Justification::centredLeft, false);
+}
+
+void NoteWaveformStrip::drawBuckets(juce::Graphics& g, juce::Rectangle<float> cell,
+                                    const monitor::NoteWaveformRing::Slot& slot, int buckets,
+                                    float scale, juce::Colour colour) const
+{
+    g.setColour(colour);
+    const int count = std::clamp(slot.bucketCount, 0, monitor::NoteWaveformRing::maxBuckets);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto idx = static_cast<size_t>(k);
+        const float x = cell.getX() + (static_cast<float>(k) + 0.5f) / static_cast<float>(buckets) *
+                                          cell.getWidth();
+        const float top = yFor(cell, slot.maxValues[idx], scale);
+        const float bottom = yFor(cell, slot.minValues[idx], scale);
+        // Rectangles rather than stroked lines: up to 2048 buckets per repaint.
+        g.fillRect(juce::Rectangle<float>(x - 0.5f, top, 1.0f, std::max(bottom - top, 1.0f)));
+    }
+}
+
+void NoteWaveformStrip::drawBaseline(juce::Graphics& g, float scale) const
+{
+    const auto first = cellBounds(0);
+    const float y = yFor(first, kui::stripReferenceShare * scale, scale);
+    g.setColour(theme::dataReference.withAlpha(0.9f));
+    const float right = cellBounds(slotCount - 1).getRight();
+    for (float x = first.getX(); x < right; x += baselineDash[0] + baselineDash[1])
+        g.fillRect(juce::Rectangle<float>(x, y - 0.5f, std::min(baselineDash[0], right - x), 1.0f));
+}
+
+} // namespace tavelorn::ui

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "monitor/NoteWaveformRing.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace tavelorn::ui
+{
+/** The first moments of the last eight notes side by side, input and optionally the
+    processed output over it, all on one shared scale so that the notes compare by height.
+    Passive: it draws copies of what its owner pushes in. Message thread only. */
+class NoteWaveformStrip : public juce::Component
+{
+public:
+    using Snapshot = monitor::NoteWaveformRing::Snapshot;
+    using Sones = std::array<float, monitor::NoteWaveformRing::slotCount>;
+
+    NoteWaveformStrip();
+
+    /** The input notes with their loudness in sone (0 when unknown), the octave naming, the
+        session's reference presence level and whether it exists, and whether the input
+        waveforms are frozen. Repaints. */
+    void setData(const Snapshot& input, const Sones& sones, int octaveOffset, float referenceDb,
+                 bool hasReference, bool held);
+    /** The output notes and whether to draw them; shown at the next repaint. */
+    void setPostData(const Snapshot& output, bool postEnabled);
+    /** Clamps to 1 ... 4 and repaints. Above 1 the quiet parts of a waveform are lifted. */
+    void setContrast(float contrast);
+
+    float getContrast() const { return contrast; }
+    bool isHeld() const { return held; }
+
+    /** The scale every cell shares: with a reference level above 1e-5 (linear), the one that
+        puts it at 40 % of the half height; else 1.1 times the largest bucket of any used input
+        slot. Never below 1e-4. */
+    float sharedScale() const;
+    /** A value mapped to -1 ... 1 of the half height: sign(v) |clamp(v / scale)|^contrast. */
+    static float shapedValue(float value, float scale, float contrast);
+    /** The title line's text. */
+    juce::String titleText() const;
+    /** The eight cells, left to right. */
+    juce::Rectangle<float> cellBounds(int index) const;
+
+    void paint(juce::Graphics&) override;
+
+private:
+    void drawSlot(juce::Graphics&, juce::Rectangle<float> cell, int index, float scale) const;
+    void drawBuckets(juce::Graphics&, juce::Rectangle<float> cell,
+                     const monitor::NoteWaveformRing::Slot& slot, int buckets, float scale,
+                     juce::Colour colour) const;
+    void drawBaseline(juce::Graphics&, float scale) const;
+    float yFor(juce::Rectangle<float> cell, float value, float scale) const;
+
+    Snapshot inputSnapshot;
+    Snapshot outputSnapshot;
+    bool postEnabled = false;
+    bool postChanged = false; // the output picture moved since the last repaint
+    Sones loudness{};
+    int octaveOffset = 0;
+    float referenceDb = -120.0f;
+    bool hasReference = false;
+    bool held = false;
+    float contrast = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NoteWaveformStrip)
+};
+
+} // namespace tavelorn::ui

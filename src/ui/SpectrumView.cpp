@@ -1,0 +1,311 @@
+#include "ui/SpectrumView.h"
+
+#include "Constants.h"
+#include "ui/TavelornLookAndFeel.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tavelorn::ui
+{
+namespace
+{
+namespace kui = tavelorn::k::ui;
+
+constexpr float plotInset = 6.0f;
+constexpr std::array<float, 6> gridHz{20.0f, 40.0f, 80.0f, 160.0f, 320.0f, 640.0f};
+constexpr std::array<float, 3> gridDb{-72.0f, -48.0f, -24.0f};
+constexpr float axisFontHeight = 8.5f;
+constexpr float axisLabelWidth = 40.0f;
+constexpr float axisLabelHeight = 11.0f;
+constexpr float axisLabelPad = 2.0f;
+constexpr float profileStepPx = 2.0f;
+constexpr float profileThickness = 1.2f;
+constexpr float markerThickness = 1.4f;
+constexpr float markerMinStrength = 0.05f;
+constexpr float inputThickness = 1.4f;
+constexpr float outputThickness = 1.6f;
+constexpr std::array<float, 2> dash{4.0f, 3.0f};
+
+bool onAxis(float hz)
+{
+    return hz >= kui::spectrumMinHz && hz <= kui::spectrumMaxHz;
+}
+} // namespace
+
+SpectrumView::SpectrumView()
+    : inputColour(theme::textParam.withAlpha(0.85f))
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+// The owners push at their refresh rate whether or not anything moved; an unchanged picture
+// is not repainted, which keeps an idle tab cheap.
+void SpectrumView::setInputSpectrum(const std::vector<float>& spectrum, float binHz)
+{
+    if (spectrum == inputSpectrum && binHz == inputBinHz)
+        return;
+    inputSpectrum = spectrum;
+    inputBinHz = binHz;
+    repaint();
+}
+
+void SpectrumView::setOutputSpectrum(const std::vector<float>& spectrum, float binHz)
+{
+    if (spectrum == outputSpectrum && binHz == outputBinHz)
+        return;
+    outputSpectrum = spectrum;
+    outputBinHz = binHz;
+    repaint();
+}
+
+void SpectrumView::setProfile(const dsp::PlaybackProfile& newProfile)
+{
+    if (newProfile.lowHz == profile.lowHz && newProfile.rolloff == profile.rolloff &&
+        newProfile.subUpperHz == profile.subUpperHz)
+        return;
+    profile = newProfile;
+    repaint();
+}
+
+void SpectrumView::setInputColour(juce::Colour colour)
+{
+    inputColour = colour;
+}
+
+void SpectrumView::setSatBand(bool enabled, bool highlighted, float lowHz, float highHz)
+{
+    if (enabled == satEnabled && highlighted == satHighlighted && lowHz == satLowHz &&
+        highHz == satHighHz)
+        return;
+    satEnabled = enabled;
+    satHighlighted = highlighted;
+    satLowHz = lowHz;
+    satHighHz = highHz;
+    repaint();
+}
+
+void SpectrumView::setMarkers(float lineHz, float hz1, float strength1, float hz2, float strength2)
+{
+    referenceLineHz = lineHz;
+    marker1 = {hz1, strength1};
+    marker2 = {hz2, strength2};
+    repaint();
+}
+
+//==============================================================================
+float SpectrumView::dbAt(const std::vector<float>& spectrum, float binHz, float hz)
+{
+    if (spectrum.empty() || !(binHz > 0.0f))
+        return kui::spectrumFloorDb;
+    const float position = hz / binHz;
+    if (!(position >= 0.0f) || position > static_cast<float>(spectrum.size()) - 2.0f)
+        return kui::spectrumFloorDb;
+    const auto below = static_cast<size_t>(position);
+    if (below + 1 >= spectrum.size())
+        return kui::spectrumFloorDb;
+    const float t = position - static_cast<float>(below);
+    return spectrum[below] + t * (spectrum[below + 1] - spectrum[below]);
+}
+
+juce::Rectangle<float> SpectrumView::plotArea() const
+{
+    return getLocalBounds().toFloat().reduced(plotInset);
+}
+
+float SpectrumView::freqForX(float x) const
+{
+    const auto plot = plotArea();
+    if (plot.getWidth() <= 0.0f)
+        return kui::spectrumMinHz;
+    const float span = kui::spectrumMaxHz / kui::spectrumMinHz;
+    return kui::spectrumMinHz * std::pow(span, (x - plot.getX()) / plot.getWidth());
+}
+
+float SpectrumView::xForFreq(float hz) const
+{
+    const auto plot = plotArea();
+    const float span = kui::spectrumMaxHz / kui::spectrumMinHz;
+    return plot.getX() + plot.getWidth() * std::log(hz / kui::spectrumMinHz) / std::log(span);
+}
+
+float SpectrumView::yForDb(float db) const
+{
+    const auto plot = plotArea();
+    return plot.getY() + plot.getHeight() * (0.0f - db) / kui::spectrumRangeDb;
+}
+
+//==============================================================================
+void SpectrumView::paint(juce::Graphics& g)
+{
+    TavelornLookAndFeel::fillWell(g, getLocalBounds());
+    const auto plot = plotArea();
+    if (plot.isEmpty())
+        return;
+
+    drawFrequencyGrid(g, plot);
+    drawLevelGrid(g, plot);
+    drawProfileResponse(g, plot);
+    drawSatBand(g, plot);
+    drawSubBand(g, plot);
+    drawReferenceLine(g, plot);
+    drawMarkers(g, plot);
+    strokeSpectrum(g, inputSpectrum, inputBinHz, inputColour, inputThickness);
+    strokeSpectrum(g, outputSpectrum, outputBinHz, theme::dataOutput, outputThickness);
+}
+
+void SpectrumView::drawFrequencyGrid(juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    g.setFont(type::value(axisFontHeight));
+    for (const float hz : gridHz)
+    {
+        const float x = xForFreq(hz);
+        g.setColour(theme::gridLine);
+        g.drawVerticalLine(juce::roundToInt(x), plot.getY(), plot.getBottom());
+        g.setColour(theme::textScale.withAlpha(0.7f));
+        g.drawText(juce::String(juce::roundToInt(hz)),
+                   juce::Rectangle<float>(x + axisLabelPad, plot.getBottom() - axisLabelHeight,
+                                          axisLabelWidth, axisLabelHeight),
+                   juce::Justification::bottomLeft, false);
+    }
+}
+
+void SpectrumView::drawLevelGrid(juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    g.setFont(type::value(axisFontHeight));
+    for (const float db : gridDb)
+    {
+        const float y = yForDb(db);
+        g.setColour(theme::gridLine);
+        g.drawHorizontalLine(juce::roundToInt(y), plot.getX(), plot.getRight());
+        g.setColour(theme::textScale.withAlpha(0.5f));
+        g.drawText(juce::String(juce::roundToInt(db)),
+                   juce::Rectangle<float>(plot.getX() + axisLabelPad, y - axisLabelHeight,
+                                          axisLabelWidth, axisLabelHeight),
+                   juce::Justification::bottomLeft, false);
+    }
+}
+
+void SpectrumView::drawProfileResponse(juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    juce::Path curve;
+    bool started = false;
+    for (float x = plot.getX(); x <= plot.getRight(); x += profileStepPx)
+    {
+        const float db = std::max(-kui::spectrumRangeDb,
+                                  profile.responseDb(freqForX(x)) - kui::profileCurveOffsetDb);
+        const float y = yForDb(db);
+        if (started)
+            curve.lineTo(x, y);
+        else
+            curve.startNewSubPath(x, y);
+        started = true;
+    }
+    g.setColour(theme::dataReference.withAlpha(0.55f));
+    g.strokePath(curve, juce::PathStrokeType(profileThickness));
+}
+
+void SpectrumView::drawSatBand(juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    if (!satEnabled)
+        return;
+    const float left = xForFreq(std::clamp(satLowHz, kui::spectrumMinHz, kui::spectrumMaxHz));
+    const bool openTop = satHighHz >= kui::spectrumMaxHz;
+    const float right =
+        openTop ? plot.getRight()
+                : xForFreq(std::clamp(satHighHz, kui::spectrumMinHz, kui::spectrumMaxHz));
+    g.setColour(theme::textParam.withAlpha(satHighlighted ? 0.12f : 0.05f));
+    g.fillRect(
+        juce::Rectangle<float>(left, plot.getY(), std::max(0.0f, right - left), plot.getHeight()));
+    g.setColour(theme::textScale.withAlpha(satHighlighted ? 0.8f : 0.45f));
+    drawDashedVertical(g, left, plot);
+    if (!openTop && right < plot.getRight())
+        drawDashedVertical(g, right, plot);
+}
+
+void SpectrumView::drawSubBand(juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    const float low = std::max(kui::spectrumMinHz, profile.lowHz);
+    const float high = std::min(kui::spectrumMaxHz, profile.subUpperHz);
+    if (!(high > low))
+        return;
+    const float left = xForFreq(low);
+    const float right = xForFreq(high);
+    g.setColour(theme::textParam.withAlpha(0.05f));
+    g.fillRect(juce::Rectangle<float>(left, plot.getY(), right - left, plot.getHeight()));
+}
+
+void SpectrumView::drawReferenceLine(juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    if (!onAxis(referenceLineHz))
+        return;
+    g.setColour(theme::textScale.withAlpha(0.8f));
+    drawDashedVertical(g, xForFreq(referenceLineHz), plot);
+}
+
+void SpectrumView::drawMarkers(juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    const auto visible = [](const Marker& m)
+    { return onAxis(m.hz) && m.strength >= markerMinStrength; };
+    for (const auto* m : {&marker1, &marker2})
+    {
+        if (!visible(*m))
+            continue;
+        const float alpha = std::clamp(0.25f + 0.65f * m->strength, 0.0f, 1.0f);
+        g.setColour(theme::accentData.withAlpha(alpha));
+        const float x = xForFreq(m->hz);
+        g.drawLine(x, plot.getY(), x, plot.getBottom(), markerThickness);
+    }
+
+    const Marker* labelled = nullptr;
+    if (visible(marker1))
+        labelled = &marker1;
+    if (visible(marker2) && (labelled == nullptr || marker2.strength > marker1.strength))
+        labelled = &marker2;
+    if (labelled == nullptr)
+        return;
+    const float x = xForFreq(labelled->hz);
+    constexpr float labelWidth = 64.0f;
+    const bool roomRight = x + axisLabelPad + labelWidth <= plot.getRight();
+    const juce::Rectangle<float> box(roomRight ? x + axisLabelPad : x - axisLabelPad - labelWidth,
+                                     plot.getY() + axisLabelPad, labelWidth, axisLabelHeight);
+    g.setColour(theme::accentData);
+    g.setFont(type::value(9.5f));
+    g.drawText(juce::String(labelled->hz, 1) + " Hz", box,
+               roomRight ? juce::Justification::centredLeft : juce::Justification::centredRight,
+               false);
+}
+
+void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& spectrum,
+                                  float binHz, juce::Colour colour, float thickness) const
+{
+    if (spectrum.empty() || !(binHz > 0.0f))
+        return;
+    const auto plot = plotArea();
+    const int left = static_cast<int>(std::ceil(plot.getX()));
+    const int right = static_cast<int>(std::floor(plot.getRight()));
+    juce::Path path;
+    for (int x = left; x <= right; ++x)
+    {
+        const float fx = static_cast<float>(x);
+        const float db =
+            std::clamp(dbAt(spectrum, binHz, freqForX(fx)), -kui::spectrumRangeDb, 0.0f);
+        if (x == left)
+            path.startNewSubPath(fx, yForDb(db));
+        else
+            path.lineTo(fx, yForDb(db));
+    }
+    g.setColour(colour);
+    g.strokePath(path, juce::PathStrokeType(thickness, juce::PathStrokeType::curved));
+}
+
+void SpectrumView::drawDashedVertical(juce::Graphics& g, float x, juce::Rectangle<float> plot) const
+{
+    g.drawDashedLine(juce::Line<float>(x, plot.getY(), x, plot.getBottom()), dash.data(),
+                     static_cast<int>(dash.size()));
+}
+
+} // namespace tavelorn::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/PlaybackProfile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace tavelorn::ui
+{
+/** Input and output spectra on a logarithmic 20 Hz to 1 kHz axis over the playback profile's
+    response and sub band, with an optional saturator band, reference line and two markers.
+    Passive: it draws copies of what its owner pushes in. Message thread only. */
+class SpectrumView : public juce::Component
+{
+public:
+    SpectrumView();
+
+    /** Copies the spectrum (dB per bin) and repaints; a bin width of 0 hides it. */
+    void setInputSpectrum(const std::vector<float>& spectrum, float binHz);
+    void setOutputSpectrum(const std::vector<float>& spectrum, float binHz);
+    void setProfile(const dsp::PlaybackProfile& profile);
+    /** Takes effect at the next repaint. */
+    void setInputColour(juce::Colour colour);
+    /** Repaints only when something changed. */
+    void setSatBand(bool enabled, bool highlighted, float lowHz, float highHz);
+    /** A dashed reference line and two markers whose strength (0 ... 1) sets their opacity;
+        the stronger marker is labelled. A frequency outside the axis hides its line. */
+    void setMarkers(float lineHz, float hz1, float strength1, float hz2, float strength2);
+
+    void paint(juce::Graphics&) override;
+
+    /** The level at hz, interpolated between the two bins around it; -120 outside bins
+        0 ... size - 2, for an empty spectrum or a bin width that is not positive. */
+    static float dbAt(const std::vector<float>& spectrum, float binHz, float hz);
+
+    const std::vector<float>& getInputSpectrum() const { return inputSpectrum; }
+    float getInputBinHz() const { return inputBinHz; }
+    const std::vector<float>& getOutputSpectrum() const { return outputSpectrum; }
+    float getOutputBinHz() const { return outputBinHz; }
+    const dsp::PlaybackProfile& getProfile() const { return profile; }
+
+    /** The plot: the bounds less 6 on every side. */
+    juce::Rectangle<float> plotArea() const;
+    float freqForX(float x) const;
+    float xForFreq(float hz) const;
+    float yForDb(float db) const;
+
+private:
+    struct Marker
+    {
+        float hz = 0.0f;
+        float strength = 0.0f;
+    };
+
+    void drawFrequencyGrid(juce::Graphics&, juce::Rectangle<float> plot) const;
+    void drawLevelGrid(juce::Graphics&, juce::Rectangle<float> plot) const;
+    void drawProfileResponse(juce::Graphics&, juce::Rectangle<float> plot) const;
+    void drawSatBand(juce::Graphics&, juce::Rectangle<float> plot) const;
+    void drawSubBand(juce::Graphics&, juce::Rectangle<float> plot) const;
+    void drawReferenceLine(juce::Graphics&, juce::Rectangle<float> plot) const;
+    void drawMarkers(juce::Graphics&, juce::Rectangle<float> plot) const;
+    void strokeSpectrum(juce::Graphics&, const std::vector<float>& spectrum, float binHz,
+                        juce::Colour colour, float thickness) const;
+    void drawDashedVertical(juce::Graphics&, float x, juce::Rectangle<float> plot) const;
+
+    std::vector<float> inputSpectrum;
+    float inputBinHz = 0.0f;
+    std::vector<float> outputSpectrum;
+    float outputBinHz = 0.0f;
+    dsp::PlaybackProfile profile;
+    juce::Colour inputColour;
+
+    bool satEnabled = false;
+    bool satHighlighted = false;
+    float satLowHz = 0.0f;
+    float satHighHz = 0.0f;
+
+    float referenceLineHz = 0.0f;
+    Marker marker1;
+    Marker marker2;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpectrumView)
+};
+
+} // namespace tavelorn::ui

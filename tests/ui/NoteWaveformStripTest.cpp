@@ -1,0 +1,163 @@
+#include "ui/NoteWaveformStrip.h"
+#include "support/ImageChecks.h"
+#include "ui/TavelornLookAndFeel.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using tavelorn::ui::NoteWaveformStrip;
+using Snapshot = NoteWaveformStrip::Snapshot;
+namespace theme = tavelorn::ui::theme;
+
+/** A snapshot whose slot `index` holds a full note with every bucket at +-level. */
+Snapshot snapshotWith(int index, float level, int note = 33)
+{
+    Snapshot s;
+    s.buckets = 128;
+    s.windowMs = 400.0f;
+    auto& slot = s.slots[static_cast<size_t>(index)];
+    slot.used = true;
+    slot.note = note;
+    slot.bucketCount = 128;
+    slot.minValues.fill(-level);
+    slot.maxValues.fill(level);
+    return s;
+}
+
+struct StripFixture
+{
+    StripFixture()
+    {
+        strip.setLookAndFeel(&lookAndFeel);
+        // A title line of 13 and cells 72 high: centre at 49, 20 units of half height.
+        strip.setBounds(0, 0, 821, 85);
+    }
+    ~StripFixture() { strip.setLookAndFeel(nullptr); }
+
+    tavelorn::ui::TavelornLookAndFeel lookAndFeel;
+    NoteWaveformStrip strip;
+};
+
+TEST(NoteWaveformStrip, ContrastShapesTheScaledValue)
+{
+    struct Case
+    {
+        float value;
+        float scale;
+        float contrast;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, 2.0f, 0.25f},   // half the scale at a quarter of the half height
+        {-0.5f, 1.0f, 2.0f, -0.25f}, // the sign is kept
+        {0.5f, 1.0f, 1.0f, 0.5f},    // contrast 1 is linear
+        {0.2f, 0.4f, 3.0f, 0.125f},        {3.0f, 1.0f, 2.0f, 1.0f}, // clamped to the cell
+        {-3.0f, 1.0f, 1.0f, -1.0f},        {0.5f, 0.0f, 1.0f, 0.0f}, // no scale
+        {std::nanf(""), 1.0f, 1.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(NoteWaveformStrip::shapedValue(c.value, c.scale, c.contrast), c.expected, 1e-6f)
+            << c.value << " " << c.contrast;
+}
+
+TEST(NoteWaveformStrip, ContrastIsClampedToOneToFour)
+{
+    StripFixture f;
+    const std::pair<float, float> cases[] = {
+        {0.0f, 1.0f}, {2.0f, 2.0f}, {3.0f, 3.0f}, {9.0f, 4.0f}};
+    for (const auto& [requested, kept] : cases)
+    {
+        f.strip.setContrast(requested);
+        EXPECT_FLOAT_EQ(f.strip.getContrast(), kept) << requested;
+    }
+}
+
+TEST(NoteWaveformStrip, SharedScaleFromTheReferenceOrTheLargestBucket)
+{
+    StripFixture f;
+    const NoteWaveformStrip::Sones sones{};
+    struct Case
+    {
+        Snapshot snapshot;
+        float referenceDb;
+        bool hasReference;
+        float expected;
+    };
+    const Case cases[] = {
+        {snapshotWith(2, 0.3f), -20.0f, true, 0.25f},    // 0.1 / 0.4
+        {snapshotWith(2, 0.3f), -20.0f, false, 0.33f},   // 1.1 x 0.3
+        {snapshotWith(2, 0.3f), -110.0f, true, 0.33f},   // reference too low to use
+        {Snapshot{}, -120.0f, false, 1e-4f},             // nothing at all
+        {snapshotWith(0, 1e-7f), -120.0f, false, 1e-4f}, // at least 1e-4
+    };
+    for (const auto& c : cases)
+    {
+        f.strip.setData(c.snapshot, sones, 0, c.referenceDb, c.hasReference, false);
+        EXPECT_NEAR(f.strip.sharedScale(), c.expected, c.expected * 1e-4f) << c.referenceDb;
+    }
+}
+
+TEST(NoteWaveformStrip, TitleSaysWhereTheScaleComesFrom)
+{
+    StripFixture f;
+    const NoteWaveformStrip::Sones sones{};
+    f.strip.setData({}, sones, 0, -20.0f, true, false);
+    EXPECT_EQ(f.strip.titleText(),
+              juce::String::fromUTF8("Waveforms \xc2\xb7 shared scale, baseline = session median"));
+    f.strip.setData({}, sones, 0, -120.0f, false, false);
+    f.strip.setContrast(3.0f);
+    EXPECT_EQ(
+        f.strip.titleText(),
+        juce::String::fromUTF8("Waveforms \xc2\xb7 shared scale (no baseline yet \xe2\x80\x94 "
+                               "8-cell max) \xc2\xb7 contrast \xc3\x97"
+                               "3"));
+}
+
+TEST(NoteWaveformStrip, EightCellsWithThreeBetween)
+{
+    StripFixture f;
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto cell = f.strip.cellBounds(i);
+        EXPECT_FLOAT_EQ(cell.getWidth(), 100.0f);
+        EXPECT_FLOAT_EQ(cell.getX(), 103.0f * i);
+        EXPECT_FLOAT_EQ(cell.getY(), 13.0f);
+        EXPECT_FLOAT_EQ(cell.getHeight(), 72.0f);
+    }
+}
+
+TEST(NoteWaveformStrip, HalfScaleAtContrastTwoReachesAQuarterOfTheHalfHeight)
+{
+    StripFixture f;
+    // Slot 0 peaks at 1/1.1 so that the shared scale is exactly 1; slot 3 sits at half of it.
+    auto snapshot = snapshotWith(0, 1.0f / 1.1f);
+    const auto half = snapshotWith(3, 0.5f, 40);
+    snapshot.slots[3] = half.slots[3];
+    f.strip.setContrast(2.0f);
+    f.strip.setData(snapshot, {0, 0, 0, 2.5f, 0, 0, 0, 0}, 0, -120.0f, false, true);
+    ASSERT_NEAR(f.strip.sharedScale(), 1.0f, 1e-5f);
+    const auto image = f.strip.createComponentSnapshot(f.strip.getLocalBounds());
+    tavelorn::test::saveSnapshot(image, "waveform-strip-contrast.png");
+
+    // Bucket 64 of cell 3: from y 49 - 5 to 49 + 5.
+    const auto cell = f.strip.cellBounds(3);
+    const int x = static_cast<int>(cell.getX() + 64.5f / 128.0f * cell.getWidth());
+    const auto lit = [&](int y) { return image.getPixelAt(x, y).getBrightness() > 0.3f; };
+    EXPECT_TRUE(lit(45));
+    EXPECT_TRUE(lit(49));
+    EXPECT_TRUE(lit(53));
+    EXPECT_FALSE(lit(42));
+    EXPECT_FALSE(lit(56));
+    // An unused cell shows its dash but no waveform at the same height.
+    const auto empty = f.strip.cellBounds(5);
+    EXPECT_FALSE(image.getPixelAt(static_cast<int>(empty.getX() + 20.0f), 45).getBrightness() >
+                 0.3f);
+    // The held strip shows its chip at the right of the title line.
+    EXPECT_TRUE(tavelorn::test::near(image.getPixelAt(775, 2), theme::stateAlert, 3));
+}
+
+} // namespace

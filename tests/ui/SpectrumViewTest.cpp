@@ -1,0 +1,149 @@
+#include "ui/SpectrumView.h"
+#include "support/ImageChecks.h"
+#include "ui/TavelornLookAndFeel.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using tavelorn::ui::SpectrumView;
+namespace theme = tavelorn::ui::theme;
+
+// A 512 x 212 view has a 500 x 200 plot starting at (6, 6).
+struct ViewFixture
+{
+    ViewFixture()
+    {
+        view.setLookAndFeel(&lookAndFeel);
+        view.setBounds(0, 0, 512, 212);
+    }
+    ~ViewFixture() { view.setLookAndFeel(nullptr); }
+
+    tavelorn::ui::TavelornLookAndFeel lookAndFeel;
+    SpectrumView view;
+};
+
+TEST(SpectrumView, FrequencyAxisIsLogarithmicFrom20HzTo1kHz)
+{
+    ViewFixture f;
+    struct Case
+    {
+        float x;
+        float hz;
+    };
+    const Case cases[] = {
+        {6.0f, 20.0f},                     // left edge
+        {506.0f, 1000.0f},                 // right edge
+        {256.0f, 141.421f},                // geometric middle at half the width
+        {6.0f + 500.0f / 5.64386f, 40.0f}, // one octave is ln 2 / ln 50 of the width
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR(f.view.freqForX(c.x), c.hz, c.hz * 1e-4f) << c.x;
+        EXPECT_NEAR(f.view.xForFreq(c.hz), c.x, 0.01f) << c.hz;
+    }
+}
+
+TEST(SpectrumView, LevelAxisRunsFromZeroAtTheTopToMinus84)
+{
+    ViewFixture f;
+    const std::pair<float, float> cases[] = {
+        {0.0f, 6.0f}, {-84.0f, 206.0f}, {-42.0f, 106.0f}, {-21.0f, 56.0f}};
+    for (const auto& [db, y] : cases)
+        EXPECT_NEAR(f.view.yForDb(db), y, 1e-4f) << db;
+}
+
+TEST(SpectrumView, DbAtInterpolatesInsideTheBinsOnly)
+{
+    const std::vector<float> spectrum{-10.0f, -20.0f, -40.0f, -60.0f};
+    struct Case
+    {
+        const std::vector<float>* spectrum;
+        float binHz;
+        float hz;
+        float expected;
+    };
+    const std::vector<float> empty;
+    const Case cases[] = {
+        {&spectrum, 10.0f, 0.0f, -10.0f},   // first bin
+        {&spectrum, 10.0f, 15.0f, -30.0f},  // halfway between bins 1 and 2
+        {&spectrum, 10.0f, 17.5f, -35.0f},  // three quarters of the way from bin 1 to 2
+        {&spectrum, 10.0f, 20.0f, -40.0f},  // bin size - 2, the last with a next one
+        {&spectrum, 10.0f, 22.5f, -120.0f}, // beyond bin size - 2
+        {&spectrum, 10.0f, 30.0f, -120.0f}, // the last bin needs a next one
+        {&spectrum, 10.0f, 50.0f, -120.0f}, // beyond
+        {&spectrum, 10.0f, -5.0f, -120.0f}, // below
+        {&spectrum, 0.0f, 15.0f, -120.0f},  // no bin width yet
+        {&empty, 10.0f, 15.0f, -120.0f},    // no spectrum
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(SpectrumView::dbAt(*c.spectrum, c.binHz, c.hz), c.expected, 1e-3f) << c.hz;
+}
+
+TEST(SpectrumView, DrawsTheInputAndOutputSpectraWhereTheirLevelsAre)
+{
+    ViewFixture f;
+    // Flat spectra: the input at -42 dB (y 106), the output at -21 dB (y 56).
+    f.view.setInputSpectrum(std::vector<float>(4096, -42.0f), 48000.0f / 8192.0f);
+    f.view.setOutputSpectrum(std::vector<float>(4096, -21.0f), 48000.0f / 8192.0f);
+    // A profile whose response curve stays at the -24 dB line across the plot.
+    f.view.setProfile({20.0f, 18.0f, 20.0f});
+    const auto image = f.view.createComponentSnapshot(f.view.getLocalBounds());
+    tavelorn::test::saveSnapshot(image, "spectrum-view-flat.png");
+
+    const auto brightestRow = [&](int x)
+    {
+        int best = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(x, y).getBrightness() > image.getPixelAt(x, best).getBrightness())
+                best = y;
+        return best;
+    };
+    for (const int x : {100, 300, 450})
+    {
+        const int row = brightestRow(x);
+        EXPECT_NEAR(row, 56, 1) << x; // the output is white and drawn last
+        // The input line sits at -42 dB, brighter than the well around it.
+        EXPECT_GT(image.getPixelAt(x, 106).getBrightness(), 0.5f) << x;
+        EXPECT_LT(image.getPixelAt(x, 120).getBrightness(), 0.15f) << x;
+    }
+    // The well's inset colour at a corner clear of the grid and the traces.
+    EXPECT_TRUE(tavelorn::test::near(image.getPixelAt(30, 190), theme::surfaceInset, 3));
+}
+
+TEST(SpectrumView, NothingIsStrokedWithoutABinWidth)
+{
+    ViewFixture f;
+    f.view.setInputSpectrum(std::vector<float>(4096, -42.0f), 0.0f);
+    const auto image = f.view.createComponentSnapshot(f.view.getLocalBounds());
+    for (const int x : {100, 300})
+        EXPECT_LT(image.getPixelAt(x, 106).getBrightness(), 0.2f) << x;
+}
+
+TEST(SpectrumView, DecorationsDrawWithoutCrashingAtAnySize)
+{
+    ViewFixture f;
+    f.view.setSatBand(true, true, 200.0f, 2000.0f);
+    f.view.setMarkers(55.0f, 110.0f, 0.8f, 220.0f, 0.3f);
+    for (const auto& bounds :
+         {juce::Rectangle<int>(0, 0, 512, 212), juce::Rectangle<int>(0, 0, 8, 8),
+          juce::Rectangle<int>(0, 0, 13, 40)})
+    {
+        f.view.setBounds(bounds);
+        const auto image = f.view.createComponentSnapshot(f.view.getLocalBounds());
+        EXPECT_EQ(image.getWidth(), bounds.getWidth());
+    }
+    f.view.setBounds(0, 0, 512, 212);
+    const auto image = f.view.createComponentSnapshot(f.view.getLocalBounds());
+    tavelorn::test::saveSnapshot(image, "spectrum-view-decorations.png");
+    // The stronger marker at 110 Hz is an accent line.
+    const int x = juce::roundToInt(f.view.xForFreq(110.0f));
+    const auto marker = image.getPixelAt(x, 150);
+    EXPECT_GT(marker.getGreen(), marker.getRed() + 40);
+}
+
+} // namespace
