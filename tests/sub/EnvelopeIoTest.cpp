@@ -107,6 +107,7 @@ TEST(EnvelopeIo, PointsRoundTripToTheNearestStep)
     float worst = 0.0f;
     for (size_t k = 0; k < points.size(); ++k)
         worst = std::max(worst, std::abs(decoded.curves[1].points[k] - points[k]));
+    RecordProperty("worstPointError", juce::String(worst, 6).toStdString());
     EXPECT_LE(worst, 0.5f * pointStep + 1e-6f);
     EXPECT_GT(worst, 0.25f * pointStep); // quantised, not stored exactly
 }

@@ -81,6 +81,7 @@ TEST(HarmCorrectionIo, RoundTripErrorIsAtMostHalfAStep)
     float worst = 0.0f;
     for (size_t n = 0; n < correction.values.size(); ++n)
         worst = std::max(worst, std::abs(decoded.values[n] - correction.values[n]));
+    RecordProperty("worstPhonError", juce::String(worst, 6).toStdString());
     EXPECT_LE(worst, 0.5f * phonStep + 1e-5f);
 }
 
