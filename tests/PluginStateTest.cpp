@@ -79,7 +79,7 @@ const UiKey sessionUiKeys[] = {
     {"uiScalePct", 150},
     {"uiWindowW", 1200},
     {"uiWindowH", 800},
-    {"uiSelectedTabId", "setup"},
+    {"uiSelectedTabId", "shape"},
     {"uiSelectedTab", 1},
     {"uiOctaveOffset", -1},
     {"uiMonitorPost", 0},

@@ -13,6 +13,7 @@ constexpr char magic[] = {'T', 'L', 'M', 'E', 'A', 'S'};
 constexpr int magicBytes = static_cast<int>(sizeof(magic));
 constexpr juce::uint8 fileVersion = 1;
 constexpr int writeBufferBytes = 16384;
+constexpr int readBufferBytes = 65536;
 // Far above the longest analysis text a result can give; a file whose text runs on past it
 // is damaged.
 constexpr int maxAnalysisTextBytes = 1 << 20;
@@ -38,7 +39,10 @@ bool writeSamples(juce::OutputStream& out, const std::vector<float>& samples)
                 return false;
         return true;
     }
-    return samples.empty() || out.write(samples.data(), samples.size() * sizeof(float));
+    else
+    {
+        return samples.empty() || out.write(samples.data(), samples.size() * sizeof(float));
+    }
 }
 
 bool writeAll(juce::OutputStream& out, double sampleRate,
@@ -159,9 +163,11 @@ bool save(const juce::File& target, double sampleRate, const std::vector<Capture
 
 Loaded load(const juce::File& file)
 {
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
+    juce::FileInputStream fileStream(file);
+    if (!fileStream.openedOk())
         return {};
+    // The analysis text is read byte by byte: through a buffer, not a system call each.
+    juce::BufferedInputStream in(fileStream, readBufferBytes);
     char header[magicBytes] = {};
     if (in.read(header, magicBytes) != magicBytes || std::memcmp(header, magic, sizeof(magic)) != 0)
         return {};
