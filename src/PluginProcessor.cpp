@@ -4,6 +4,9 @@
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "dsp/InputGuard.h"
+#include "learn/LearnResultIo.h"
+#include "sub/EnvelopeIo.h"
+#include "sub/HarmCorrectionIo.h"
 
 namespace
 {
@@ -15,6 +18,21 @@ const juce::Identifier chainOrderKey{"chainOrder"};
 const juce::Identifier stateVersionKey{"stateVersion"};
 const juce::Identifier historySecondsKey{"prefHistorySeconds"};
 const juce::Identifier assumedSplKey{"prefAssumedSplAt0Dbfs"};
+const juce::Identifier learnAnalysisKey{"learnAnalysis"};
+const juce::Identifier learnReferenceKey{"learnAppliedReference"};
+const juce::Identifier learnEnvelopeKey{"learnAppliedEnvelope"};
+const juce::Identifier learnHarmKey{"learnAppliedHarm"};
+const juce::Identifier autoRecordKey{"uiAutoRecord"};
+// The framework's own names in a parameter child of the state.
+const juce::Identifier paramIdAttribute{"id"};
+const juce::Identifier paramValueAttribute{"value"};
+// Parameters of an older layout whose saturator lived in the harmonics section; they are only
+// read, to carry their settings over to the saturator.
+const juce::String legacyAdvancedId{"harm.advEnabled"};
+const juce::String legacyTypeId{"harm.type"};
+const juce::String legacyDriveId{"harm.drive"};
+// Older states predate the harmonics mode and sounded like its "Normal" item.
+constexpr float olderStateHarmMode = 1.0f;
 
 constexpr float defaultHistorySeconds = 300.0f;
 constexpr float defaultAssumedSpl = 105.0f;
@@ -509,8 +527,81 @@ void TavelornAudioProcessor::getStateInformation(juce::MemoryBlock& dest)
 {
     auto copy = parameters.copyState();
     copy.setProperty(stateVersionKey, stateVersion, nullptr);
+    // A manual analysis always travels with the session; an automatic one only while the
+    // profile learned from it is applied.
+    if (learnCapture.hasAnalysis() && (!learnCapture.analysisIsAuto() || isLearnApplied()))
+        copy.setProperty(learnAnalysisKey,
+                         tavelorn::learn::learnResultIo::toBase64(learnCapture.analysis()),
+                         nullptr);
+    else
+        copy.removeProperty(learnAnalysisKey, nullptr);
     if (const auto xml = copy.createXml())
         copyXmlToBinary(*xml, dest);
+}
+
+struct TavelornAudioProcessor::LegacyReadings
+{
+    bool sawHarmMode = false;
+    bool advancedEnabled = false;
+    double type = 0.0;
+    double drive = 0.0;
+};
+
+TavelornAudioProcessor::LegacyReadings
+TavelornAudioProcessor::scanParameterChildren(const juce::XmlElement& root)
+{
+    LegacyReadings readings;
+    for (const auto* child : root.getChildIterator())
+    {
+        const auto id = child->getStringAttribute(paramIdAttribute);
+        const auto value = [child] { return child->getDoubleAttribute(paramValueAttribute); };
+        if (id == tavelorn::params::harmMode.getParamID())
+            readings.sawHarmMode = true;
+        else if (id == legacyAdvancedId)
+            readings.advancedEnabled = value() > 0.5;
+        else if (id == legacyTypeId)
+            readings.type = value();
+        else if (id == legacyDriveId)
+            readings.drive = value();
+    }
+    return readings;
+}
+
+void TavelornAudioProcessor::setPlainNotifyingHost(const juce::ParameterID& id, float plainValue)
+{
+    if (auto* parameter = parameters.getParameter(id.getParamID()))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+}
+
+void TavelornAudioProcessor::migrateOlderState(const LegacyReadings& readings)
+{
+    namespace p = tavelorn::params;
+    if (!readings.sawHarmMode)
+        if (auto* mode = parameters.getParameter(p::harmMode.getParamID()))
+            mode->setValueNotifyingHost(olderStateHarmMode);
+
+    const auto legacyOn = [](double value) { return value > 0.5; };
+    if (!readings.advancedEnabled || !(legacyOn(readings.type) || legacyOn(readings.drive)))
+        return;
+    setPlainNotifyingHost(p::satType, static_cast<float>(readings.type));
+    if (legacyOn(readings.drive))
+        setPlainNotifyingHost(p::satAmount, static_cast<float>(readings.drive));
+    setPlainNotifyingHost(p::satEnabled, 1.0f);
+}
+
+void TavelornAudioProcessor::restoreLearnedData()
+{
+    const auto& state = parameters.state;
+    // An absent or damaged text decodes to an empty record, which leaves nothing learned.
+    subEngine.setLearnedReference(static_cast<float>(state.getProperty(learnReferenceKey, 0.0)));
+    subEngine.setLearnedEnvelope(
+        tavelorn::sub::envelopeIo::fromBase64(state.getProperty(learnEnvelopeKey).toString()));
+    const auto correction =
+        tavelorn::sub::harmCorrectionIo::fromBase64(state.getProperty(learnHarmKey).toString());
+    harmEngine.setCorrectionCurve(correction);
+    presenceEq.setCorrectionCurve(correction);
+    learnCapture.restoreAnalysis(
+        tavelorn::learn::learnResultIo::fromBase64(state.getProperty(learnAnalysisKey).toString()));
 }
 
 void TavelornAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -519,10 +610,43 @@ void TavelornAudioProcessor::setStateInformation(const void* data, int sizeInByt
     if (xml == nullptr || !xml->hasTagName(stateType))
         return;
 
+    const auto legacy = scanParameterChildren(*xml);
+    // Properties this version does not know stay in the tree and are saved again.
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    migrateOlderState(legacy);
+    restoreLearnedData();
     setChainOrder(parameters.state.getProperty(chainOrderKey, juce::String()).toString());
+    learnCapture.setAutoEnabled(static_cast<int>(parameters.state.getProperty(autoRecordKey, 1)) !=
+                                0);
     monitorService.store.setHistorySeconds(preferredHistorySeconds());
     monitorService.store.setAssumedSplAt0Dbfs(preferredAssumedSpl());
+}
+
+void TavelornAudioProcessor::applyLearnedProfile(float reference,
+                                                 const tavelorn::sub::EnvelopeTemplate& envelope,
+                                                 const tavelorn::sub::HarmCorrection& correction)
+{
+    subEngine.setLearnedReference(reference);
+    subEngine.setLearnedEnvelope(envelope);
+    harmEngine.setCorrectionCurve(correction);
+    presenceEq.setCorrectionCurve(correction);
+    // The tree keeps what the engine holds, so a reference it refused is stored as none.
+    auto& state = parameters.state;
+    state.setProperty(learnReferenceKey, subEngine.learnedReferenceValue(), nullptr);
+    state.setProperty(learnEnvelopeKey, tavelorn::sub::envelopeIo::toBase64(envelope), nullptr);
+    state.setProperty(learnHarmKey, tavelorn::sub::harmCorrectionIo::toBase64(correction), nullptr);
+}
+
+void TavelornAudioProcessor::revertLearnedProfile()
+{
+    subEngine.setLearnedReference(0.0f);
+    subEngine.clearLearnedEnvelope();
+    harmEngine.clearCorrectionCurve();
+    presenceEq.clearCorrectionCurve();
+    auto& state = parameters.state;
+    state.setProperty(learnReferenceKey, 0.0, nullptr);
+    state.setProperty(learnEnvelopeKey, juce::String(), nullptr);
+    state.setProperty(learnHarmKey, juce::String(), nullptr);
 }
 
 //==============================================================================

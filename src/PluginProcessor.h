@@ -79,6 +79,13 @@ public:
 
     /** Any thread: whether a learned level reference is applied to the sub engine. */
     bool isLearnApplied() const { return subEngine.learnedReferenceValue() > 0.0f; }
+    /** Message thread: hands a learned profile to the sub engine, the harmonics engine and the
+        presence EQ and stores it in the state tree, so the two stay in step. A reference that
+        is not positive installs the envelope and the correction but reads as not applied. */
+    void applyLearnedProfile(float reference, const tavelorn::sub::EnvelopeTemplate& envelope,
+                             const tavelorn::sub::HarmCorrection& correction);
+    /** Message thread: removes the learned profile from the engines and the state tree. */
+    void revertLearnedProfile();
 
     juce::AudioProcessorValueTreeState parameters;
     /** Runs first in every block on the unprocessed input; the editor and the monitor read
@@ -148,6 +155,13 @@ private:
     using ModuleSwitches = std::array<bool, tavelorn::state::module::count>;
 
     void cacheRawParameters();
+    // Loading a state: what the parameter children say, the migration of older states, and
+    // the hand-over of the stored properties to their owners.
+    struct LegacyReadings;
+    static LegacyReadings scanParameterChildren(const juce::XmlElement& root);
+    void setPlainNotifyingHost(const juce::ParameterID& id, float plainValue);
+    void migrateOlderState(const LegacyReadings& readings);
+    void restoreLearnedData();
     void processSubBlock(juce::AudioBuffer<float>& buffer);
     bool transportPlaying();
     void feedLearnCapture(int numSamples);

@@ -4,10 +4,12 @@
 
 #include <juce_core/juce_core.h>
 
-// The stored form of a learned harmonic correction: a version byte (2) and one byte per MIDI
-// note covering -3 ... +3 phon in 255 steps, as standard base64 text.
+// The stored form of a learned harmonic correction, as standard base64 text of 129 bytes: a
+// version byte (2) and one byte per MIDI note covering -3 ... +3 phon in 255 steps.
 namespace tavelorn::sub::harmCorrectionIo
 {
+inline constexpr int blobBytes = 129;
+
 /** Any thread: the base64 text of the correction; "" when it is not valid. */
 juce::String toBase64(const HarmCorrection& correction);
 

@@ -182,7 +182,9 @@ SubEngine::Snapshot SubEngine::snapshot() const
 
 void SubEngine::setLearnedReference(float reference)
 {
-    learnedReference.store(reference, std::memory_order_relaxed);
+    // The engine divides by the reference: anything but a finite positive number is none.
+    const bool usable = std::isfinite(reference) && reference > 0.0f;
+    learnedReference.store(usable ? reference : 0.0f, std::memory_order_relaxed);
 }
 
 float SubEngine::learnedReferenceValue() const

@@ -63,7 +63,8 @@ public:
     /** Any thread. */
     const SubConfig& config() const { return cfg; }
 
-    /** Message thread: the learned level reference (0 = none, use the running one). */
+    /** Message thread: the learned level reference (0 = none, use the running one); a value
+        that is not finite and positive is stored as 0. */
     void setLearnedReference(float reference);
     /** Any thread. */
     float learnedReferenceValue() const;

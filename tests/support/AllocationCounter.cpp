@@ -13,11 +13,15 @@ namespace
 {
 thread_local bool countingOnThisThread = false;
 thread_local std::size_t allocationsOnThisThread = 0;
+thread_local std::size_t largestOnThisThread = 0;
 
-inline void noteAllocation()
+inline void noteAllocation(std::size_t bytes)
 {
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
+    if (!countingOnThisThread)
+        return;
+    ++allocationsOnThisThread;
+    if (bytes > largestOnThisThread)
+        largestOnThisThread = bytes;
 }
 } // namespace
 
@@ -25,7 +29,7 @@ inline void noteAllocation()
 
 void* operator new(std::size_t size)
 {
-    noteAllocation();
+    noteAllocation(size);
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -62,37 +66,37 @@ extern "C"
 
     void* malloc(std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_malloc(size);
     }
 
     void* calloc(std::size_t count, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(count * size);
         return __libc_calloc(count, size);
     }
 
     void* realloc(void* p, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_realloc(p, size);
     }
 
     void* memalign(std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_memalign(alignment, size);
     }
 
     void* aligned_alloc(std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         return __libc_memalign(alignment, size);
     }
 
     int posix_memalign(void** out, std::size_t alignment, std::size_t size)
     {
-        noteAllocation();
+        noteAllocation(size);
         void* p = __libc_memalign(alignment, size);
         if (p == nullptr)
             return 12; // ENOMEM
@@ -108,6 +112,7 @@ namespace tavelorn::test
 ScopedAllocationCounter::ScopedAllocationCounter()
 {
     allocationsOnThisThread = 0;
+    largestOnThisThread = 0;
     countingOnThisThread = true;
 }
 
@@ -119,6 +124,11 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 std::size_t ScopedAllocationCounter::count() const
 {
     return allocationsOnThisThread;
+}
+
+std::size_t ScopedAllocationCounter::largestBytes() const
+{
+    return largestOnThisThread;
 }
 
 } // namespace tavelorn::test

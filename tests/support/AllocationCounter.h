@@ -15,6 +15,8 @@ public:
     ScopedAllocationCounter& operator=(const ScopedAllocationCounter&) = delete;
 
     std::size_t count() const;
+    /** The largest single request among them, in bytes. */
+    std::size_t largestBytes() const;
 };
 
 } // namespace tavelorn::test
