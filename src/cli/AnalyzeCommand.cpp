@@ -4,6 +4,7 @@
 #include "cli/AudioFile.h"
 #include "cli/CommandArguments.h"
 #include "cli/LearnJson.h"
+#include "learn/MeasurementFile.h"
 
 namespace tavelorn::cli
 {
@@ -11,7 +12,7 @@ namespace
 {
 juce::String usage()
 {
-    return "usage: tavelorn-cli analyze IN.wav [--json FILE]";
+    return "usage: tavelorn-cli analyze IN.wav [--json FILE] [--tlmeas FILE]";
 }
 
 juce::String summary(const AnalysisReport& report)
@@ -35,7 +36,8 @@ AnalysisReport analyzeRecording(const juce::AudioBuffer<float>& audio, double sa
     segment.samples.assign(mono.getReadPointer(0), mono.getReadPointer(0) + mono.getNumSamples());
 
     AnalysisReport report;
-    report.result = learn::analyzeCapture({segment}, sampleRate);
+    report.segments = {segment};
+    report.result = learn::analyzeCapture(report.segments, sampleRate);
     report.table = learn::buildCorrectionTable(
         report.result, learn::ReferenceMode::MedianOfPerformance,
         report.result.observedRange.second,
@@ -45,7 +47,7 @@ AnalysisReport analyzeRecording(const juce::AudioBuffer<float>& audio, double sa
 
 int runAnalyze(const juce::StringArray& args, const CommandContext& context)
 {
-    const auto parsed = parseArguments(args, {"--json"});
+    const auto parsed = parseArguments(args, {"--json", "--tlmeas"});
     if (!parsed.ok() || parsed.positional.size() != 1)
     {
         context.err << "analyze: " << (parsed.ok() ? "" : parsed.error + "\n") << usage() << "\n";
@@ -61,15 +63,32 @@ int runAnalyze(const juce::StringArray& args, const CommandContext& context)
     }
 
     const auto report = analyzeRecording(audio, input.sampleRate());
+    // The file the plug-in's Import reads: the whole recording as one capture segment. It is
+    // written first and taken back if the JSON then fails, so a failed run leaves nothing new.
+    const auto measurement = cwd.getChildFile(parsed.value("--tlmeas"));
+    const bool measurementExisted = measurement.exists();
+    if (parsed.has("--tlmeas") && !learn::measurementFile::save(measurement, input.sampleRate(),
+                                                                report.segments, report.result))
+    {
+        context.err << "analyze: cannot write the measurement file "
+                    << measurement.getFullPathName() << "\n";
+        return exitFailure;
+    }
+
     const auto json = juce::JSON::toString(learnResultJson(report.result, report.table));
     if (!parsed.has("--json"))
     {
-        context.out << json << "\n";
+        if (parsed.has("--tlmeas"))
+            context.out << summary(report) << "\n";
+        else
+            context.out << json << "\n";
         return exitOk;
     }
     juce::String error;
     if (!writeTextAtomically(cwd.getChildFile(parsed.value("--json")), json + "\n", error))
     {
+        if (parsed.has("--tlmeas") && !measurementExisted)
+            measurement.deleteFile();
         context.err << "analyze: " << error << "\n";
         return exitFailure;
     }

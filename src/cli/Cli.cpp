@@ -13,7 +13,7 @@ const char* const usageText =
     "usage: tavelorn-cli COMMAND ...\n"
     "  render IN.wav OUT.wav [--state FILE] [--set ID=VALUE ...] [--block N]\n"
     "      run a mono or stereo WAV through the processor, write 32-bit float WAV\n"
-    "  analyze IN.wav [--json FILE]\n"
+    "  analyze IN.wav [--json FILE] [--tlmeas FILE]\n"
     "      learn analysis of the recording: per-note map and learn result as JSON\n"
     "  track IN.wav [--csv FILE]\n"
     "      the pitch tracker's estimates, one CSV row per analysis\n"

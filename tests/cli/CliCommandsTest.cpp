@@ -3,6 +3,7 @@
 #include "cli/AnalyzeCommand.h"
 #include "cli/CliTestSupport.h"
 #include "cli/TrackCommand.h"
+#include "learn/MeasurementFile.h"
 #include "support/FixtureReader.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,41 @@ TEST_F(CliTest, AnalyzeWritesTheLearnResultOfTheWholeFile)
     // The walk covers MIDI 28 to 49; most of its notes are held long enough to count.
     EXPECT_GE(observed, 8);
     EXPECT_EQ(notes->getReference(33 - 12)["name"].toString(), "A1");
+}
+
+TEST_F(CliTest, AnalyzeWritesAMeasurementFileThePluginImports)
+{
+    const auto fixture = fixturesDirectory().getChildFile("bass/dev06_slap2_staccato_run.wav");
+    const auto recording = readMonoWav(fixture);
+    ASSERT_TRUE(recording.hasData());
+    const auto run = runCli({"analyze", fixture.getFullPathName(), "--tlmeas", path("m.tlmeas")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("notes observed"), std::string::npos);
+
+    const auto loaded = tavelorn::learn::measurementFile::load(folder.getChildFile("m.tlmeas"));
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_DOUBLE_EQ(loaded.sampleRate, recording.sampleRate);
+    ASSERT_EQ(loaded.segments.size(), 1u);
+    EXPECT_EQ(static_cast<int>(loaded.segments[0].samples.size()),
+              recording.samples.getNumSamples());
+    const auto expected = tavelorn::cli::analyzeRecording(recording.samples, recording.sampleRate);
+    EXPECT_NEAR(loaded.result.seconds, expected.result.seconds, 1e-3);
+    EXPECT_EQ(loaded.result.observedRange, expected.result.observedRange);
+}
+
+TEST_F(CliTest, AnalyzeLeavesNoMeasurementFileWhenItFails)
+{
+    const auto fixture = fixturesDirectory().getChildFile("bass/dev06_slap2_staccato_run.wav");
+    // The JSON cannot be written (its folder does not exist): the measurement goes too.
+    const auto run = runCli({"analyze", fixture.getFullPathName(), "--tlmeas", path("m.tlmeas"),
+                             "--json", path("missing-folder/learn.json")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(folder.getChildFile("m.tlmeas").exists());
+
+    const auto unwritable =
+        runCli({"analyze", fixture.getFullPathName(), "--tlmeas", path("missing-folder/m.tlmeas")});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("measurement file"), std::string::npos);
 }
 
 } // namespace
