@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps configure build run test bench fuzz format clean
 
 deps:
 	./scripts/install-deps.sh
@@ -25,10 +25,16 @@ test: build
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j$(JOBS)
 	./scripts/check-artefacts.sh $(BUILD_DIR)
 	./scripts/sanitizer-tests.sh $(BUILD_DIR)-asan
+	./scripts/fuzz.sh 12 $(BUILD_DIR)-asan
 	./scripts/thread-sanitizer-tests.sh $(BUILD_DIR)-tsan
 
 bench: build
 	./$(BUILD_DIR)/bench/TavelornBench --benchmark_counters_tabular=true
+
+# Longer fuzzing by hand: make fuzz FUZZ_SECONDS=3600
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	./scripts/fuzz.sh $(FUZZ_SECONDS) $(BUILD_DIR)-asan
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-asan}
 # clang, so that the same instrumented build also serves the fuzz targets.
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELORN_SANITIZE=ON \
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELORN_SANITIZE=ON -DTAVELORN_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DTAVELORN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target TavelornTests

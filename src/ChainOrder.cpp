@@ -1,5 +1,9 @@
 #include "ChainOrder.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace tavelorn::state
 {
 namespace
@@ -7,12 +11,24 @@ namespace
 constexpr int bitsPerSlot = 3;
 constexpr int slotMask = 7;
 
-int moduleForId(const juce::String& token, const std::array<bool, module::count>& seen)
+int moduleForId(const std::string& token, const std::array<bool, module::count>& seen)
 {
     for (int m = 0; m < module::count; ++m)
         if (!seen[static_cast<size_t>(m)] && token == chainModuleId(m))
             return m;
     return -1;
+}
+
+std::string trimmed(const std::string& token)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto first = token.begin();
+    auto last = token.end();
+    while (first != last && isSpace(*first))
+        ++first;
+    while (last != first && isSpace(*(last - 1)))
+        --last;
+    return {first, last};
 }
 } // namespace
 
@@ -63,14 +79,23 @@ juce::String chainOrderToString(const ChainOrder& order)
 
 ChainOrder parseChainOrder(const juce::String& text)
 {
-    juce::StringArray tokens;
-    tokens.addTokens(text, ",", "");
+    // The ids are plain ASCII, so the stored text is split as bytes: a damaged session may
+    // hold any bytes here, and they must simply match nothing.
+    const std::string raw(text.toRawUTF8());
+    std::vector<std::string> tokens;
+    std::string::size_type start = 0;
+    while (start <= raw.size())
+    {
+        const auto comma = std::min(raw.find(',', start), raw.size());
+        tokens.push_back(trimmed(raw.substr(start, comma - start)));
+        start = comma + 1;
+    }
 
     std::array<bool, module::count> seen{};
     juce::Array<int> rest; // everything after "sub", in the order read
-    for (const auto& raw : tokens)
+    for (const auto& token : tokens)
     {
-        const int m = moduleForId(raw.trim(), seen);
+        const int m = moduleForId(token, seen);
         if (m < 0)
             continue;
         seen[static_cast<size_t>(m)] = true;

@@ -179,3 +179,28 @@ TEST(HostTorture, EverythingAtOnceStaysFiniteBoundedAndAllocationFree)
 }
 
 } // namespace
+
+namespace
+{
+// Found by fuzzing the state loader: a stored chain order holding bytes that are not UTF-8
+// once crashed the text splitter. The session must load, keep a valid order and play.
+TEST(HostileState, MalformedTextInAStoredSessionLoadsSafely)
+{
+    const auto file =
+        juce::File(TAVELORN_TEST_FIXTURES_DIR).getChildFile("state-malformed-utf8.bin");
+    juce::MemoryBlock blob;
+    ASSERT_TRUE(file.loadFileAsData(blob));
+
+    TavelornAudioProcessor processor;
+    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_EQ(processor.chainOrderString(), "sub,eq,harm,sat,wide,comp");
+
+    processor.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    tavelorn::test::fillSine(buffer, 48000.0, 55.0, 0.5f);
+    tavelorn::test::process(processor, buffer);
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    EXPECT_GT(saved.getSize(), 0u);
+}
+} // namespace
