@@ -509,6 +509,20 @@ TEST(CapturePanel, BassFixtureCaptureEndToEnd)
                         processor.subEngine.learnedReferenceValue());
         EXPECT_TRUE(restored.presenceEq.hasCorrection());
         EXPECT_EQ(learnKeys(restored), learnKeys(processor));
+
+        // The analysis came back without its samples: the overview shows what it drives.
+        tavelorn::ui::TavelornLookAndFeel lookAndFeel;
+        PresenceRebuildPanel restoredPanel(restored);
+        restoredPanel.setLookAndFeel(&lookAndFeel);
+        restoredPanel.setBounds(0, 0, 900, 480);
+        restoredPanel.tick();
+        EXPECT_EQ(restoredPanel.getStatusLabel().getText(),
+                  "Applied (from saved correction - capture not loaded)");
+        EXPECT_EQ(learnKeys(restored), learnKeys(processor));
+        tavelorn::test::saveSnapshot(
+            restoredPanel.createComponentSnapshot(restoredPanel.getLocalBounds()),
+            "capture-panel-restored-drives.png");
+        restoredPanel.setLookAndFeel(nullptr);
     }
 
     // Export, then import into a fresh processor: the same analysis.
