@@ -381,6 +381,17 @@ inline constexpr float referencePresentAboveDb = -119.0f;
 inline constexpr float stripReferenceShare = 0.4f;
 inline constexpr float stripMinContrast = 1.0f;
 inline constexpr float stripMaxContrast = 4.0f;
+// The capture panel refreshes its buttons and texts at this rate.
+inline constexpr int capturePanelTimerHz = 15;
+// A second Reset click within this time confirms the reset.
+inline constexpr int resetConfirmMs = 3000;
+// An export or import message stays this long before the running hint replaces it: long
+// enough to read a full file path.
+inline constexpr int resultMessageMs = 6000;
+// The learned-data limits shown in the texts; the capture service holds the real ones.
+inline constexpr int captureLimitSecondsShown = 180;
+inline constexpr float correctionMaxBoostPhon = 3.0f;
+inline constexpr float correctionMaxCutPhon = 3.0f;
 } // namespace ui
 
 namespace cli

@@ -1,9 +1,831 @@
 #include "ui/PresenceRebuildPanel.h"
 
+#include "Constants.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "dsp/Notes.h"
+#include "learn/MeasurementFile.h"
+#include "ui/Tab.h"
+#include "ui/TavelornLookAndFeel.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <sstream>
+
 namespace tavelorn::ui
 {
-PresenceRebuildPanel::PresenceRebuildPanel(TavelornAudioProcessor&)
+namespace
 {
+using learn::CaptureState;
+
+const juce::Identifier autoRecordKey{"uiAutoRecord"};
+constexpr float pulseStepRadians = 0.41887903f; // one cycle per second at 15 ticks
+constexpr int targetMedianId = 1;
+constexpr int targetHighestId = 2;
+
+juce::String setupTabText(const char* separator)
+{
+    return juce::String(displayIndex(Tab::Setup) + 1) + separator + tabDisplayName(Tab::Setup);
+}
+
+juce::String oneDecimal(double value)
+{
+    return juce::String(value, 1);
+}
+
+juce::String noteName(int note)
+{
+    return juce::String(dsp::midiNoteName(note, 0));
+}
+
+} // namespace
+
+//==============================================================================
+juce::String generalFormat(double value)
+{
+    std::ostringstream stream;
+    stream << value;
+    return juce::String(stream.str());
+}
+
+CaptureEnablement enablementFor(const CaptureFacts& f)
+{
+    const auto s = f.state;
+    CaptureEnablement e;
+    e.recordNew = s == CaptureState::Idle;
+    e.pause = s == CaptureState::Recording;
+    e.resumeContinue = s == CaptureState::Paused && !f.limitReached;
+    e.addSegment = (s == CaptureState::Paused || s == CaptureState::Analyzed) && !f.limitReached;
+    e.stopAnalyze = s == CaptureState::Recording || s == CaptureState::Paused;
+    e.reset = s != CaptureState::Idle || f.learnApplied;
+    e.target = f.correctionValid;
+    e.apply = f.correctionValid || f.learnApplied;
+    e.exportFile = f.hasAnalysis;
+    e.importFile = s != CaptureState::Recording;
+    return e;
+}
+
+juce::String statusTextFor(const CaptureFacts& f)
+{
+    if (f.state == CaptureState::Idle)
+    {
+        if (f.learnApplied)
+            return "Applied (from saved correction - capture not loaded)";
+        if (f.autoCollecting)
+            return juce::String::fromUTF8("AUTO REC \xc2\xb7 ") +
+                   juce::String(static_cast<int>(f.autoSeconds)) +
+                   " s collected (stored locally only)";
+        if (f.analysisIsAuto)
+            return "Auto measurement ready - " + generalFormat(f.analysisSeconds) +
+                   " s of recent playing - press Apply to use it";
+        return "No capture yet";
+    }
+
+    const int t = static_cast<int>(f.capturedSeconds);
+    const int n = f.numSegments;
+    auto text = juce::String::formatted("Captured: %d:%02d / %d segment%s", t / 60, t % 60, n,
+                                        n == 1 ? "" : "s");
+    if (f.state == CaptureState::Recording)
+        text << "   [REC]";
+    else if (f.state == CaptureState::Paused)
+        text << "   [paused]";
+    else if (f.state == CaptureState::Analyzed)
+        text << "   [analyzed]";
+    return text;
+}
+
+juce::String hintTextFor(const CaptureFacts& f)
+{
+    if (f.state == CaptureState::Idle)
+        return "Record the sections you want to analyze - playback stays untouched.   Capture "
+               "records the dry input - effects don't affect the measurement.   Optional: " +
+               setupTabText(" ") + " runs on auto without a capture.";
+
+    juce::String hint;
+    if (f.limitReached)
+        hint << "Capture limit reached (" << k::ui::captureLimitSecondsShown
+             << "s) - analyze or reset.  ";
+    if (f.droppedAudio)
+        hint << "Some audio was dropped (engine overload).  ";
+    if (f.state == CaptureState::Analyzed && !f.correctionValid)
+        hint << "Analysis found no usable notes - nothing was applied. Re-record while the bass "
+                "is playing.  ";
+    return hint;
+}
+
+//==============================================================================
+PresenceRebuildPanel::PresenceRebuildPanel(TavelornAudioProcessor& p)
+    : processor(p)
+    , capture(p.learnCapture)
+{
+    buildButtons();
+    buildLabels();
+    wireButtons();
+
+    const bool autoRecord =
+        static_cast<bool>(processor.parameters.state.getProperty(autoRecordKey, true));
+    autoRecButton.setToggleState(autoRecord, juce::dontSendNotification);
+    capture.setAutoEnabled(autoRecord);
+
+    applyButton.setToggleState(processor.isLearnApplied(), juce::dontSendNotification);
+    // Opening the editor must leave the applied profile as the session saved it: the table
+    // is built for display only; applying waits for the user.
+    if (capture.hasAnalysis())
+        buildCorrectionForDisplay();
+
+    updateButtonStates();
+    startTimerHz(k::ui::capturePanelTimerHz);
+}
+
+PresenceRebuildPanel::~PresenceRebuildPanel()
+{
+    stopTimer();
+}
+
+void PresenceRebuildPanel::buildButtons()
+{
+    recordNewButton.setTooltip(juce::String::fromUTF8(
+        "\xec\x97\xac\xea\xb8\xb0\xeb\xa5\xbc \xeb\x88\x8c\xeb\x9f\xac \xeb\xb2\xa0\xec\x9d\xb4"
+        "\xec\x8a\xa4 \xeb\x8d\xb0\xec\x9d\xb4\xed\x84\xb0\xeb\xa5\xbc \xec\x88\x98\xec\xa7\x91 "
+        "- the measurement drives SUB / HARM / EQ"));
+
+    for (auto* b : {&recordNewButton, &pauseButton, &continueButton, &addSegmentButton,
+                    &stopAnalyzeButton, &resetButton})
+    {
+        b->setColour(juce::TextButton::buttonColourId, theme::surfaceControl);
+        b->setColour(juce::TextButton::textColourOffId, theme::textParam);
+    }
+    recordNewButton.setColour(juce::TextButton::buttonColourId, theme::stateAlertDim);
+    resetButton.setColour(juce::TextButton::textColourOffId, theme::textScale);
+
+    autoRecButton.setClickingTogglesState(true);
+    autoRecButton.setColour(juce::TextButton::buttonOnColourId, theme::surfaceControl);
+    autoRecButton.setColour(juce::TextButton::textColourOnId, theme::textParam);
+    autoRecButton.setColour(juce::TextButton::textColourOffId, theme::textMuted);
+
+    applyButton.setClickingTogglesState(true);
+    applyButton.setColour(juce::TextButton::buttonOnColourId, theme::textParam);
+    applyButton.setColour(juce::TextButton::textColourOnId, theme::onInverted);
+
+    exportButton.setColour(juce::TextButton::textColourOffId, theme::textScale);
+    importButton.setColour(juce::TextButton::textColourOffId, theme::textScale);
+
+    targetCombo.addItem("Median of performance", targetMedianId);
+    targetCombo.addItem("Highest note", targetHighestId);
+    targetCombo.setSelectedId(targetMedianId, juce::dontSendNotification);
+
+    for (auto* c : std::initializer_list<juce::Component*>{
+             &recordNewButton, &pauseButton, &continueButton, &addSegmentButton, &stopAnalyzeButton,
+             &resetButton, &autoRecButton, &exportButton, &importButton, &targetCombo,
+             &applyButton})
+        addAndMakeVisible(*c);
+}
+
+void PresenceRebuildPanel::buildLabels()
+{
+    const auto setUp = [this](juce::Label& label, juce::Font font, juce::Colour colour)
+    {
+        label.setFont(font);
+        label.setColour(juce::Label::textColourId, colour);
+        addAndMakeVisible(label);
+    };
+    setUp(statusLabel, type::value(11.5f, 0.0f), theme::textParam);
+    setUp(hintLabel, type::value(9.5f, 0.0f), theme::textScale);
+    setUp(targetLabel, type::value(9.5f, 0.0f), theme::textScale);
+    setUp(applyInfoLabel, type::value(9.5f, 0.0f), theme::textMuted);
+    targetLabel.setText("Target", juce::dontSendNotification);
+    targetLabel.setJustificationType(juce::Justification::centredRight);
+    applyInfoLabel.setText("Applied automatically on Stop & Analyze - sends level reference + "
+                           "envelope + correction curve  ->  " +
+                               setupTabText("  ") + "   (toggle to compare)",
+                           juce::dontSendNotification);
+}
+
+void PresenceRebuildPanel::wireButtons()
+{
+    recordNewButton.onClick = [this] { capture.recordNew(); };
+    pauseButton.onClick = [this] { capture.pause(); };
+    continueButton.onClick = [this] { capture.resumeContinue(); };
+    addSegmentButton.onClick = [this] { capture.addSegment(); };
+    stopAnalyzeButton.onClick = [this] { onStopAnalyze(); };
+    resetButton.onClick = [this] { onReset(); };
+    autoRecButton.onClick = [this] { onAutoRec(); };
+    targetCombo.onChange = [this] { rebuildCorrection(); };
+    applyButton.onClick = [this] { onApply(); };
+    exportButton.onClick = [this] { launchExport(); };
+    importButton.onClick = [this] { launchImport(); };
+}
+
+//==============================================================================
+void PresenceRebuildPanel::buildCorrectionForDisplay()
+{
+    if (!capture.hasAnalysis())
+    {
+        correctionValid = false;
+        return;
+    }
+    const auto& analysis = capture.analysis();
+    const auto mode = targetCombo.getSelectedId() == targetHighestId
+                          ? learn::ReferenceMode::HighestNote
+                          : learn::ReferenceMode::MedianOfPerformance;
+    const learn::CorrectionConfig config{k::ui::correctionMaxBoostPhon, k::ui::correctionMaxCutPhon,
+                                         processor.preferredAssumedSpl()};
+    correction = learn::buildCorrectionTable(analysis, mode, analysis.observedRange.second, config);
+    correctionValid = correction.valid;
+}
+
+void PresenceRebuildPanel::rebuildCorrection()
+{
+    buildCorrectionForDisplay();
+    if (correctionValid && applyButton.getToggleState())
+        applyCurrentCorrection();
+}
+
+void PresenceRebuildPanel::applyCurrentCorrection()
+{
+    processor.applyLearnedProfile(correction.levelReference, learnedEnvelope(),
+                                  buildHarmCorrection());
+}
+
+sub::EnvelopeTemplate PresenceRebuildPanel::learnedEnvelope() const
+{
+    return capture.hasAnalysis() ? capture.analysis().envelope : sub::EnvelopeTemplate{};
+}
+
+sub::HarmCorrection PresenceRebuildPanel::buildHarmCorrection() const
+{
+    sub::HarmCorrection result;
+    if (!correctionValid)
+        return result;
+    for (size_t i = 0; i < correction.notes.size(); ++i)
+    {
+        const int note = correction.midiLow + static_cast<int>(i);
+        if (note >= 0 && note < sub::HarmCorrection::noteCount)
+            result.values[static_cast<size_t>(note)] = correction.notes[i].harmCorrection;
+    }
+    result.valid = true;
+    return result;
+}
+
+//==============================================================================
+void PresenceRebuildPanel::onStopAnalyze()
+{
+    capture.stopAndAnalyze();
+    rebuildCorrection();
+    if (correctionValid && correction.levelReference > 0.0f)
+    {
+        applyCurrentCorrection();
+        applyButton.setToggleState(true, juce::dontSendNotification);
+    }
+    updateButtonStates();
+    repaint();
+}
+
+void PresenceRebuildPanel::onReset()
+{
+    const auto now = millisecondClock();
+    if (resetConfirmDeadline != 0 && now < resetConfirmDeadline)
+    {
+        capture.resetCapture();
+        correctionValid = false;
+        correction = {};
+        processor.revertLearnedProfile();
+        applyButton.setToggleState(false, juce::dontSendNotification);
+        resetConfirmDeadline = 0;
+        resetButton.setButtonText("Reset Capture");
+        updateButtonStates();
+        repaint();
+        return;
+    }
+    resetConfirmDeadline = now + static_cast<std::uint32_t>(k::ui::resetConfirmMs);
+    resetButton.setButtonText("Confirm?");
+}
+
+void PresenceRebuildPanel::onAutoRec()
+{
+    const bool on = autoRecButton.getToggleState();
+    processor.parameters.state.setProperty(autoRecordKey, on, nullptr);
+    capture.setAutoEnabled(on);
+}
+
+void PresenceRebuildPanel::onApply()
+{
+    if (applyButton.getToggleState() && correctionValid && correction.levelReference > 0.0f)
+    {
+        applyCurrentCorrection();
+    }
+    else
+    {
+        processor.revertLearnedProfile();
+        applyButton.setToggleState(false, juce::dontSendNotification);
+    }
+    updateButtonStates();
+}
+
+//==============================================================================
+void PresenceRebuildPanel::launchExport()
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    fileChooser = std::make_unique<juce::FileChooser>(
+        "Export measurement", documents.getChildFile("Tavelorn-measurement.tlmeas"), "*.tlmeas");
+    const auto chooserFlags = juce::FileBrowserComponent::saveMode |
+                              juce::FileBrowserComponent::canSelectFiles |
+                              juce::FileBrowserComponent::warnAboutOverwriting;
+    juce::Component::SafePointer<PresenceRebuildPanel> safe(this);
+    fileChooser->launchAsync(chooserFlags,
+                             [safe](const juce::FileChooser& chooser)
+                             {
+                                 const auto file = chooser.getResult();
+                                 if (safe != nullptr && file != juce::File{})
+                                     safe->exportTo(file);
+                             });
+}
+
+void PresenceRebuildPanel::launchImport()
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    fileChooser = std::make_unique<juce::FileChooser>("Import measurement", documents, "*.tlmeas");
+    const auto chooserFlags =
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<PresenceRebuildPanel> safe(this);
+    fileChooser->launchAsync(chooserFlags,
+                             [safe](const juce::FileChooser& chooser)
+                             {
+                                 const auto file = chooser.getResult();
+                                 if (safe != nullptr && file != juce::File{})
+                                     safe->importFrom(file);
+                             });
+}
+
+bool PresenceRebuildPanel::exportTo(const juce::File& chosen)
+{
+    const auto file = chosen.withFileExtension("tlmeas");
+    const bool ok = capture.hasAnalysis() &&
+                    learn::measurementFile::save(file, capture.sampleRate(), capture.segments(),
+                                                 capture.analysis());
+    showResultMessage(ok ? "Exported: " + file.getFullPathName()
+                         : juce::String("Export failed - could not write the file."));
+    return ok;
+}
+
+bool PresenceRebuildPanel::importFrom(const juce::File& file)
+{
+    const auto loaded = learn::measurementFile::load(file);
+    if (!loaded.ok)
+    {
+        showResultMessage("Import failed - not a valid .tlmeas file.");
+        return false;
+    }
+    capture.importCapture(loaded.segments, loaded.result);
+    rebuildCorrection();
+    updateButtonStates();
+    repaint();
+    return true;
+}
+
+void PresenceRebuildPanel::showResultMessage(const juce::String& text)
+{
+    hintLabel.setText(text, juce::dontSendNotification);
+    resultMessageUntil = millisecondClock() + static_cast<std::uint32_t>(k::ui::resultMessageMs);
+}
+
+//==============================================================================
+CaptureFacts PresenceRebuildPanel::currentFacts() const
+{
+    CaptureFacts f;
+    f.state = capture.state();
+    f.capturedSeconds = capture.capturedSeconds();
+    f.numSegments = capture.numSegments();
+    f.limitReached = capture.limitReached();
+    f.droppedAudio = capture.droppedAudio();
+    f.hasAnalysis = capture.hasAnalysis();
+    f.analysisIsAuto = capture.analysisIsAuto();
+    f.analysisSeconds = f.hasAnalysis ? capture.analysis().seconds : 0.0;
+    f.autoCollecting = capture.autoCollecting();
+    f.autoSeconds = capture.autoSeconds();
+    f.learnApplied = processor.isLearnApplied();
+    f.correctionValid = correctionValid;
+    return f;
+}
+
+void PresenceRebuildPanel::updateButtonStates()
+{
+    const auto facts = currentFacts();
+    const auto e = enablementFor(facts);
+    recordNewButton.setEnabled(e.recordNew);
+    pauseButton.setEnabled(e.pause);
+    continueButton.setEnabled(e.resumeContinue);
+    addSegmentButton.setEnabled(e.addSegment);
+    stopAnalyzeButton.setEnabled(e.stopAnalyze);
+    resetButton.setEnabled(e.reset);
+    targetCombo.setEnabled(e.target);
+    applyButton.setEnabled(e.apply);
+    exportButton.setEnabled(e.exportFile);
+    importButton.setEnabled(e.importFile);
+
+    recordPulseActive = facts.state == CaptureState::Idle && !facts.hasAnalysis &&
+                        !facts.learnApplied && !facts.autoCollecting;
+    if (!recordPulseActive && recordNewButton.getAlpha() < 0.999f)
+        recordNewButton.setAlpha(1.0f);
+
+    if (applyButton.getToggleState() != facts.learnApplied)
+        applyButton.setToggleState(facts.learnApplied, juce::dontSendNotification);
+    applyButton.setButtonText(applyButton.getToggleState() ? "Applied" : "Apply");
+}
+
+void PresenceRebuildPanel::timerCallback()
+{
+    if (isShowing())
+        tick();
+}
+
+void PresenceRebuildPanel::tick()
+{
+    if (recordPulseActive)
+    {
+        recordPulsePhase += pulseStepRadians;
+        recordNewButton.setAlpha(0.5f + 0.5f * (0.5f + 0.5f * std::sin(recordPulsePhase)));
+    }
+
+    const auto now = millisecondClock();
+    if (resetConfirmDeadline != 0 && now >= resetConfirmDeadline)
+    {
+        resetConfirmDeadline = 0;
+        resetButton.setButtonText("Reset Capture");
+    }
+
+    updateButtonStates();
+    const auto facts = currentFacts();
+    statusLabel.setText(statusTextFor(facts), juce::dontSendNotification);
+
+    if (resultMessageUntil != 0 && now >= resultMessageUntil)
+        resultMessageUntil = 0;
+    if (resultMessageUntil == 0)
+        hintLabel.setText(hintTextFor(facts), juce::dontSendNotification);
+
+    repaint(waveformArea);
+    if (facts.hasAnalysis)
+    {
+        repaint(envelopeArea);
+        repaint(statsArea);
+    }
+}
+
+//==============================================================================
+void PresenceRebuildPanel::resized()
+{
+    auto r = getLocalBounds().reduced(10, 6);
+
+    auto buttons = r.removeFromTop(26);
+    const auto left = [&buttons](juce::Component& c, int width)
+    {
+        c.setBounds(buttons.removeFromLeft(width).reduced(0, 1));
+        buttons.removeFromLeft(6);
+    };
+    left(recordNewButton, 96);
+    left(pauseButton, 62);
+    left(continueButton, 78);
+    left(addSegmentButton, 100);
+    left(stopAnalyzeButton, 116);
+    resetButton.setBounds(buttons.removeFromRight(110).reduced(0, 1));
+    buttons.removeFromRight(6);
+    autoRecButton.setBounds(buttons.removeFromRight(84).reduced(0, 1));
+
+    r.removeFromTop(4);
+    statusLabel.setBounds(r.removeFromTop(20));
+    hintLabel.setBounds(r.removeFromTop(16));
+    r.removeFromTop(4);
+
+    auto controls = r.removeFromTop(24);
+    applyButton.setBounds(controls.removeFromRight(86).reduced(0, 1));
+    controls.removeFromRight(8);
+    targetCombo.setBounds(controls.removeFromRight(190).reduced(0, 1));
+    targetLabel.setBounds(controls.removeFromRight(52));
+    exportButton.setBounds(controls.removeFromLeft(60).reduced(0, 1));
+    controls.removeFromLeft(5);
+    importButton.setBounds(controls.removeFromLeft(60).reduced(0, 1));
+    controls.removeFromLeft(10);
+    applyInfoLabel.setBounds(controls);
+
+    r.removeFromTop(4);
+    waveformArea = r.removeFromTop(std::max(48, r.getHeight() * 3 / 10));
+    r.removeFromTop(6);
+    envelopeArea = r.removeFromTop(std::max(52, r.getHeight() / 4));
+    r.removeFromTop(6);
+    statsArea = r;
+}
+
+void PresenceRebuildPanel::paint(juce::Graphics& g)
+{
+    g.fillAll(theme::surfaceField);
+    drawWaveform(g, waveformArea);
+    drawEnvelope(g, envelopeArea);
+    drawStats(g, statsArea);
+}
+
+void PresenceRebuildPanel::drawWaveform(juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    TavelornLookAndFeel::fillWell(g, area);
+    TavelornLookAndFeel::strokeWell(g, area);
+
+    const auto& segments = capture.segments();
+    long long total = 0;
+    for (const auto& segment : segments)
+        total += static_cast<long long>(segment.peakMin.size());
+
+    if (total > 0)
+    {
+        const int width = area.getWidth();
+        const float height = static_cast<float>(area.getHeight());
+        const float centre = static_cast<float>(area.getY()) + height * 0.5f;
+        long long before = 0;
+        for (size_t s = 0; s < segments.size(); ++s)
+        {
+            const auto& segment = segments[s];
+            const auto points = static_cast<long long>(segment.peakMin.size());
+            if (points == 0)
+                continue;
+            const int x0 = static_cast<int>(width * before / total);
+            const int x1 = static_cast<int>(width * (before + points) / total);
+            before += points;
+            const int sliceWidth = x1 - x0;
+            g.setColour(s % 2 == 0 ? theme::stripeA : theme::stripeB);
+            g.fillRect(area.getX() + x0, area.getY(), sliceWidth, area.getHeight());
+            g.setColour(theme::textScale.withAlpha(0.75f));
+            for (int x = x0; x < x1; ++x)
+            {
+                const double share = static_cast<double>(x - x0) / std::max(1, sliceWidth);
+                const auto k = static_cast<size_t>(std::clamp(
+                    static_cast<long long>(share * static_cast<double>(points)), 0LL, points - 1));
+                const float top = centre - segment.peakMax[k] * 0.48f * height;
+                const float bottom =
+                    std::max(centre - segment.peakMin[k] * 0.48f * height, top + 1.0f);
+                g.drawVerticalLine(area.getX() + x, top, bottom);
+            }
+        }
+        return;
+    }
+
+    if (capture.hasAnalysis())
+    {
+        drawDrives(g, area);
+        return;
+    }
+
+    auto inner = area.reduced(16, 8);
+    g.setColour(theme::textParam);
+    g.setFont(type::value(11.5f, 0.0f));
+    g.drawText("No measurement yet", inner.removeFromTop(18), juce::Justification::centredLeft,
+               true);
+    g.setColour(theme::textScale);
+    g.setFont(type::value(9.5f, 0.0f));
+    g.drawFittedText("Play your bass and press RECORD NEW above - the capture becomes the "
+                     "reference that drives SUB level, envelope, HARM and EQ correction. Or just "
+                     "play: AUTO REC collects a measurement automatically (locally only) - then "
+                     "press Apply.",
+                     inner.removeFromTop(30), juce::Justification::topLeft, 2);
+}
+
+void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    if (!capture.hasAnalysis())
+        return;
+    const auto& analysis = capture.analysis();
+    auto r = area.reduced(12, 8);
+
+    juce::String header = "CAPTURE   " + generalFormat(analysis.seconds) + " s";
+    if (analysis.observedRange.first >= 0)
+        header << juce::String::fromUTF8("   \xc2\xb7   ") << noteName(analysis.observedRange.first)
+               << "-" << noteName(analysis.observedRange.second);
+    g.setColour(theme::textParam);
+    g.setFont(type::label(10.5f, 0.14f));
+    g.drawText(header, r.removeFromTop(16), juce::Justification::centredLeft, true);
+    r.removeFromTop(2);
+    g.setColour(theme::textMuted);
+    g.setFont(type::label(9.5f, 0.14f));
+    g.drawText("DRIVES", r.removeFromTop(14), juce::Justification::centredLeft, true);
+
+    float maxBoost = 0.0f;
+    float maxCut = 0.0f;
+    for (const auto& note : correction.notes)
+    {
+        maxBoost = std::max(maxBoost, note.harmCorrection);
+        maxCut = std::max(maxCut, -note.harmCorrection);
+    }
+    const auto switchOn = [this](const juce::ParameterID& id)
+    {
+        const auto* raw = processor.parameters.getRawParameterValue(id.getParamID());
+        return raw != nullptr && raw->load() > 0.5f;
+    };
+    const float reference = correction.levelReference;
+    struct DriveRow
+    {
+        juce::String label, value, target;
+        bool enabled;
+    };
+    const std::array<DriveRow, 4> rows{{
+        {"Level ref", oneDecimal(reference > 0.0f ? 20.0 * std::log10(reference) : -120.0) + " dB",
+         "SUB", switchOn(params::subEnabled)},
+        {"Envelope", juce::String(3) + " buckets", "SUB", switchOn(params::subEnabled)},
+        {"Harmonics", "+" + oneDecimal(maxBoost) + " phon max", "HARM",
+         switchOn(params::harmEnabled)},
+        {"EQ cut", "-" + oneDecimal(maxCut) + " phon max", "EQ", switchOn(params::presenceEnabled)},
+    }};
+
+    g.setFont(type::value(9.5f, 0.0f));
+    for (const auto& row : rows)
+    {
+        if (r.getHeight() < 10)
+            break;
+        auto line = r.removeFromTop(15);
+        g.setColour(theme::textParam);
+        g.drawText(row.label, line.removeFromLeft(78), juce::Justification::centredLeft, true);
+        g.setColour(theme::textScale);
+        g.drawText(row.value, line.removeFromLeft(128), juce::Justification::centredLeft, true);
+        g.drawText("-> " + row.target, line.removeFromLeft(64), juce::Justification::centredLeft,
+                   true);
+        g.setColour(row.enabled ? theme::textParam : theme::textMuted);
+        g.drawText(row.enabled ? "(on)" : "(off)", line, juce::Justification::centredLeft, true);
+    }
+}
+
+void PresenceRebuildPanel::drawEnvelope(juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    TavelornLookAndFeel::fillWell(g, area);
+    TavelornLookAndFeel::strokeWell(g, area);
+    auto r = area.reduced(6, 4);
+    g.setFont(type::value(9.5f, 0.0f));
+
+    const auto envelope = learnedEnvelope();
+    if (!envelope.valid)
+    {
+        g.setColour(theme::textScale);
+        g.drawText("Note envelope (ADSR): learned after Stop & Analyze", r,
+                   juce::Justification::centred, true);
+        return;
+    }
+
+    auto title = r.removeFromTop(12);
+    const auto curveArea = r.toFloat();
+    g.setColour(theme::textScale);
+    g.drawText("Learned note envelope", title, juce::Justification::centredLeft, true);
+
+    static const std::array<const char*, 3> bucketMarks{"---", "- -", "\xc2\xb7 \xc2\xb7"};
+    static const std::array<const char*, 3> bucketNames{"low", "mid", "high"};
+    static const float dashMid[] = {6.0f, 3.0f};
+    static const float dashHigh[] = {1.5f, 2.5f};
+
+    juce::StringArray legend;
+    float longestMs = 0.0f;
+    for (size_t b = 0; b < envelope.curves.size(); ++b)
+    {
+        const auto& curve = envelope.curves[b];
+        if (!curve.valid)
+            continue;
+        longestMs = std::max(longestMs, curve.durationMs);
+        legend.add(juce::String::fromUTF8(bucketMarks[b]) + " " + bucketNames[b] + " " +
+                   generalFormat(curve.attackMs) + "ms atk / " + juce::String(curve.noteCount) +
+                   " notes");
+
+        juce::Path path;
+        const auto last = static_cast<float>(sub::EnvelopeCurve::pointCount - 1);
+        for (int k = 0; k < sub::EnvelopeCurve::pointCount; ++k)
+        {
+            const float x = curveArea.getX() + static_cast<float>(k) / last * curveArea.getWidth();
+            const float y = curveArea.getBottom() -
+                            curve.points[static_cast<size_t>(k)] * curveArea.getHeight();
+            if (k == 0)
+                path.startNewSubPath(x, y);
+            else
+                path.lineTo(x, y);
+        }
+        const juce::PathStrokeType stroke(1.4f);
+        g.setColour(theme::textParam.withAlpha(0.9f));
+        if (b == 0)
+        {
+            g.strokePath(path, stroke);
+        }
+        else
+        {
+            juce::Path dashed;
+            stroke.createDashedStroke(dashed, path, b == 1 ? dashMid : dashHigh, 2);
+            g.fillPath(dashed);
+        }
+    }
+    g.setColour(theme::textScale);
+    g.drawText(legend.joinIntoString("   "), title, juce::Justification::centredRight, true);
+    if (longestMs > 0.0f)
+        g.drawText(juce::String(static_cast<int>(longestMs)) + " ms", r.removeFromBottom(10),
+                   juce::Justification::centredRight, true);
+}
+
+void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    TavelornLookAndFeel::fillWell(g, area);
+    TavelornLookAndFeel::strokeWell(g, area);
+    auto r = area.reduced(8, 6);
+
+    if (!capture.hasAnalysis())
+    {
+        g.setColour(theme::textScale);
+        g.setFont(type::value(12.5f, 0.0f));
+        g.drawText("Per-note statistics appear here after Stop & Analyze", r,
+                   juce::Justification::centred, true);
+        return;
+    }
+
+    const auto& analysis = capture.analysis();
+    const auto dot = juce::String::fromUTF8("   \xc2\xb7   ");
+    juce::String header = "Analyzed " + oneDecimal(analysis.seconds) + "s";
+    if (analysis.observedRange.first >= 0)
+        header << dot << "Observed range " << noteName(analysis.observedRange.first) << " - "
+               << noteName(analysis.observedRange.second);
+    if (correctionValid)
+        header << dot << "deviation " << oneDecimal(correction.phonSpreadBefore) << " -> "
+               << oneDecimal(correction.phonSpreadAfter) << " phon";
+    if (analysis.modelCompared)
+    {
+        header << dot << juce::String::fromUTF8("model \xce\x94 ")
+               << oneDecimal(analysis.modelDeviationMeanPhon);
+        if (analysis.modelDeviationMaxNote >= 0)
+            header << " (max " << oneDecimal(analysis.modelDeviationMaxPhon) << " @ "
+                   << noteName(analysis.modelDeviationMaxNote) << ")";
+        header << " phon";
+    }
+    g.setColour(theme::textParam);
+    g.setFont(type::value(11.5f, 0.0f));
+    g.drawText(header, r.removeFromTop(16), juce::Justification::centredLeft, true);
+
+    if (!correctionValid)
+        return;
+    auto labels = r.removeFromBottom(14);
+    if (r.getHeight() <= 19)
+        return;
+
+    bool any = false;
+    float hi = -1.0e9f;
+    float lo = 1.0e9f;
+    for (const auto& note : correction.notes)
+        if (note.observed)
+        {
+            any = true;
+            hi = std::max(hi, note.phonHigh);
+            lo = std::min(lo, note.phonLow);
+        }
+    if (!any)
+        return;
+    hi += 1.5f;
+    lo -= 1.5f;
+    if (hi - lo < 12.0f)
+        lo = hi - 12.0f;
+
+    const auto chart = r.toFloat();
+    const auto y = [&](float v) { return chart.getY() + (hi - v) / (hi - lo) * chart.getHeight(); };
+    const float w = chart.getWidth() / static_cast<float>(correction.notes.size());
+
+    if (lo < correction.referencePhon && correction.referencePhon < hi)
+    {
+        const float dashes[] = {5.0f, 3.0f};
+        g.setColour(theme::dataReference.withAlpha(0.9f));
+        const float ry = y(correction.referencePhon);
+        g.drawDashedLine({chart.getX(), ry, chart.getRight(), ry}, dashes, 2, 1.2f);
+    }
+
+    for (size_t i = 0; i < correction.notes.size(); ++i)
+    {
+        const auto& note = correction.notes[i];
+        const float x = chart.getX() + static_cast<float>(i) * w;
+        if (note.observed)
+        {
+            const float top = y(note.phon);
+            const juce::Rectangle<float> bar{x + 0.5f, top, std::max(1.0f, w - 1.0f),
+                                             std::max(0.0f, chart.getBottom() - top)};
+            const bool boost = note.harmCorrection > 1.0f;
+            const bool over = note.harmCorrection < -1.0f;
+            const auto fill = boost  ? TavelornLookAndFeel::Fill::Hatch
+                              : over ? TavelornLookAndFeel::Fill::Dots
+                                     : TavelornLookAndFeel::Fill::Solid;
+            const auto colour = boost ? theme::corrBoost : over ? theme::corrOver : theme::corrOk;
+            TavelornLookAndFeel::fillPattern(g, bar, fill, colour.withAlpha(0.6f));
+            g.setColour(theme::textParam.withAlpha(0.5f));
+            g.drawLine(x + w / 2.0f, y(note.phonHigh), x + w / 2.0f, y(note.phonLow), 1.0f);
+        }
+        const int midi = correction.midiLow + static_cast<int>(i);
+        const int pitchClass = ((midi % 12) + 12) % 12;
+        if (pitchClass == 0 || pitchClass == 4 || pitchClass == 7)
+        {
+            g.setColour(theme::textScale);
+            g.setFont(type::value(9.5f, 0.0f));
+            g.drawText(noteName(midi),
+                       juce::Rectangle<float>(x, static_cast<float>(labels.getY()),
+                                              std::max(w, 20.0f),
+                                              static_cast<float>(labels.getHeight())),
+                       juce::Justification::centredLeft, true);
+        }
+    }
 }
 
 } // namespace tavelorn::ui
