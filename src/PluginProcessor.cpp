@@ -49,6 +49,21 @@ int waveformNote(const tavelorn::dsp::NoteState& state)
 {
     return state.voiced ? state.note : -1;
 }
+// A stored session is the framework's wrapper: "VC2!", a little-endian text length, then the
+// XML as UTF-8. The framework's XML reader runs past the end of text whose multibyte
+// sequences are cut or broken, so such a blob is refused before it gets there, like any
+// other blob that cannot be unwrapped.
+bool stateTextIsWellFormed(const void* data, int sizeInBytes)
+{
+    constexpr int headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return false;
+    const auto* bytes = static_cast<const char*>(data);
+    const auto declared = static_cast<juce::int64>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    const juce::int64 available = sizeInBytes - headerBytes;
+    const int textBytes = static_cast<int>(declared < available ? declared : available);
+    return textBytes > 0 && juce::CharPointer_UTF8::isValidString(bytes + headerBytes, textBytes);
+}
 } // namespace
 
 TavelornAudioProcessor::TavelornAudioProcessor()
@@ -606,6 +621,8 @@ void TavelornAudioProcessor::restoreLearnedData()
 
 void TavelornAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    if (!stateTextIsWellFormed(data, sizeInBytes))
+        return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(stateType))
         return;

@@ -204,3 +204,26 @@ TEST(HostileState, MalformedTextInAStoredSessionLoadsSafely)
     EXPECT_GT(saved.getSize(), 0u);
 }
 } // namespace
+
+namespace
+{
+// Also found by fuzzing: text whose multibyte sequences are cut made the framework's XML
+// reader run past the end of the blob. Such a blob is refused and the session stays as it was.
+TEST(HostileState, CutMultibyteTextIsRefusedAndChangesNothing)
+{
+    const auto file =
+        juce::File(TAVELORN_TEST_FIXTURES_DIR).getChildFile("state-truncated-utf8.bin");
+    juce::MemoryBlock blob;
+    ASSERT_TRUE(file.loadFileAsData(blob));
+
+    TavelornAudioProcessor processor;
+    processor.setChainOrder("comp,sat");
+    tavelorn::test::setPlain(processor, tavelorn::params::wideAmount, 33.0f);
+    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_EQ(processor.chainOrderString(), "sub,eq,harm,comp,wide,sat");
+    EXPECT_FLOAT_EQ(
+        processor.parameters.getRawParameterValue(tavelorn::params::wideAmount.getParamID())
+            ->load(),
+        33.0f);
+}
+} // namespace
