@@ -724,7 +724,7 @@ void SubSupportPanel::refresh(bool showing)
 void SubSupportPanel::drainTaps()
 {
     const int capacity = static_cast<int>(tapBuffer.size());
-    const auto drain = [this, capacity](auto read, interim::SpectrumFFT& fft)
+    const auto drain = [this, capacity](auto read, SpectrumFFT& fft)
     {
         for (;;)
         {
@@ -745,8 +745,8 @@ void SubSupportPanel::updateSpectra()
     const double rate = processor.getSampleRate();
     for (auto* fft : {&inputFft, &outputFft, &postEqFft})
         fft->compute(rate);
-    spectrumView.setInputSpectrum(inputFft.magnitudesDb(), inputFft.binHz());
-    spectrumView.setOutputSpectrum(outputFft.magnitudesDb(), outputFft.binHz());
+    spectrumView.setInputSpectrum(inputFft.spectrum(), inputFft.binHz());
+    spectrumView.setOutputSpectrum(outputFft.spectrum(), outputFft.binHz());
 }
 
 void SubSupportPanel::updateCurveCache()
@@ -820,9 +820,9 @@ void SubSupportPanel::paintSections(juce::Graphics& g)
     eq.curveValid = curveCache.valid;
     eq.cutDb = &curveCache.cutDb;
     eq.snapshot = processor.presenceEq.snapshot();
-    eq.inputDb = &inputFft.magnitudesDb();
+    eq.inputDb = &inputFft.spectrum();
     eq.inputBinHz = inputFft.binHz();
-    eq.postEqDb = &postEqFft.magnitudesDb();
+    eq.postEqDb = &postEqFft.spectrum();
     eq.postEqBinHz = postEqFft.binHz();
     SetupSectionPlots::paintEq(g, plotBounds[eqPlot], eq);
 

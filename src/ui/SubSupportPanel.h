@@ -1,8 +1,9 @@
 #pragma once
 
 #include "sub/SubEngine.h"
-#include "ui/InterimSpectrum.h"
 #include "ui/SetupSectionPlots.h"
+#include "ui/SpectrumFFT.h"
+#include "ui/SpectrumView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -118,9 +119,9 @@ public:
     }
     /** Every control the module's switch greys. */
     std::vector<juce::Component*> moduleControls(Module module);
-    const interim::SpectrumFFT& getInputFft() const { return inputFft; }
-    const interim::SpectrumFFT& getOutputFft() const { return outputFft; }
-    const interim::SpectrumFFT& getPostEqFft() const { return postEqFft; }
+    const SpectrumFFT& getInputFft() const { return inputFft; }
+    const SpectrumFFT& getOutputFft() const { return outputFft; }
+    const SpectrumFFT& getPostEqFft() const { return postEqFft; }
 
 private:
     void timerCallback() override;
@@ -196,7 +197,7 @@ private:
     juce::Slider subAmount;
     juce::Slider subPhase;
     juce::ComboBox subOctave;
-    interim::SpectrumView spectrumView;
+    SpectrumView spectrumView;
 
     // Harm.
     juce::Label harmCaption;
@@ -247,9 +248,9 @@ private:
         comboAttachments;
 
     // Analysis.
-    interim::SpectrumFFT inputFft;
-    interim::SpectrumFFT outputFft;
-    interim::SpectrumFFT postEqFft;
+    SpectrumFFT inputFft;
+    SpectrumFFT outputFft;
+    SpectrumFFT postEqFft;
     std::vector<float> tapBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SubSupportPanel)

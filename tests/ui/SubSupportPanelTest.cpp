@@ -361,7 +361,7 @@ TEST(SubSupportPanel, TapsAreDrainedWhileHiddenButSpectraWaitForShowing)
     for (const auto* fft :
          {&f.panel->getInputFft(), &f.panel->getOutputFft(), &f.panel->getPostEqFft()})
     {
-        const auto& db = fft->magnitudesDb();
+        const auto& db = fft->spectrum();
         const auto peak = std::max_element(db.begin(), db.end()) - db.begin();
         EXPECT_NEAR(static_cast<float>(peak) * fft->binHz(), 110.0f, 2.0f * fft->binHz());
     }
@@ -442,7 +442,7 @@ TEST(SubSupportPanel, SetupTabWithABassPlayingThroughEveryEngine)
     for (const auto* fft :
          {&f.panel->getInputFft(), &f.panel->getOutputFft(), &f.panel->getPostEqFft()})
     {
-        const auto& db = fft->magnitudesDb();
+        const auto& db = fft->spectrum();
         EXPECT_GT(*std::max_element(db.begin(), db.end()), -60.0f);
     }
 
