@@ -47,8 +47,7 @@ struct Expectation
     std::array<int, EnvelopeTemplate::bucketCount> separateLoudNotes{};
 };
 
-Expectation expectationFrom(const std::vector<TruthRegion>& regions,
-                            const std::vector<int>& velocities, int midiLow, int midiHigh)
+Expectation expectationFrom(const std::vector<TruthRegion>& regions, int midiLow, int midiHigh)
 {
     Expectation e;
     double lastSoundEnd = -1.0;
@@ -61,7 +60,7 @@ Expectation expectationFrom(const std::vector<TruthRegion>& regions,
             if (region.seconds() >= minStretchSeconds)
                 e.sustainedSeconds[region.midi] += region.seconds();
             const bool separate = region.onsetSeconds - lastSoundEnd >= minGapBeforeSeconds;
-            if (separate && region.seconds() >= minNoteSeconds && velocities[r] >= minVelocity)
+            if (separate && region.seconds() >= minNoteSeconds && region.velocity >= minVelocity)
                 ++e.separateLoudNotes[static_cast<size_t>(
                     EnvelopeTemplate::bucketFor(static_cast<float>(region.f0Hz)))];
         }
@@ -81,22 +80,6 @@ Expectation expectationFrom(const std::vector<TruthRegion>& regions,
     return e;
 }
 
-// The velocity column of the ground truth, which the shared reader does not keep.
-std::vector<int> readVelocities(const juce::File& csv)
-{
-    std::vector<int> velocities;
-    juce::StringArray lines;
-    csv.readLines(lines);
-    for (int i = 1; i < lines.size(); ++i)
-    {
-        if (lines[i].trim().isEmpty())
-            continue;
-        const auto fields = juce::StringArray::fromTokens(lines[i], ",", "");
-        velocities.push_back(fields.size() > 6 ? fields[6].getIntValue() : 0);
-    }
-    return velocities;
-}
-
 class LearnFixture : public testing::TestWithParam<const char*>
 {
 };
@@ -112,9 +95,7 @@ TEST_P(LearnFixture, WholeFileAnalysisAgreesWithTheGroundTruth)
     const auto recording = readMonoWav(wav);
     ASSERT_TRUE(recording.hasData());
     const auto regions = readGroundTruth(csv);
-    const auto velocities = readVelocities(csv);
     ASSERT_FALSE(regions.empty());
-    ASSERT_EQ(regions.size(), velocities.size());
 
     CaptureSegment segment;
     segment.append(recording.samples.getReadPointer(0), recording.samples.getNumSamples(), 512);
@@ -125,7 +106,7 @@ TEST_P(LearnFixture, WholeFileAnalysisAgreesWithTheGroundTruth)
     EXPECT_DOUBLE_EQ(result.seconds, segment.seconds(recording.sampleRate));
 
     // Observed notes against the ground truth.
-    const auto expected = expectationFrom(regions, velocities, 12, 48);
+    const auto expected = expectationFrom(regions, 12, 48);
     std::set<int> observed;
     for (size_t i = 0; i < result.notes.size(); ++i)
         if (result.notes[i].observed)

@@ -49,6 +49,7 @@ std::vector<TruthRegion> readGroundTruth(const juce::File& file)
         region.f0Hz = cells[3].getDoubleValue();
         region.kind = cells[4].trim().toStdString();
         region.f0EndHz = cells[5].getDoubleValue();
+        region.velocity = cells.size() > 6 ? cells[6].getIntValue() : 0;
         regions.push_back(region);
     }
     return regions;

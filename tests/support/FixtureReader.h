@@ -25,6 +25,7 @@ struct TruthRegion
     double f0Hz = 0.0;    // at the start of the region
     double f0EndHz = 0.0; // at the end (differs only for slides)
     std::string kind;     // "note", "slide", "silence" or "noise"
+    int velocity = 0;     // MIDI velocity of a note, 0 for silence and noise
 
     double seconds() const { return offsetSeconds - onsetSeconds; }
 };
