@@ -34,6 +34,9 @@ TavelornAudioProcessorEditor::TavelornAudioProcessorEditor(TavelornAudioProcesso
     , tooltipWindow(this, kui::tooltipDelayMs)
 {
     setLookAndFeel(&lookAndFeel);
+    // The background fill covers the whole window: the host's or wrapper's window behind it
+    // is never drawn on a repaint.
+    setOpaque(true);
 
     addAndMakeVisible(content);
     content.addAndMakeVisible(statusBar);

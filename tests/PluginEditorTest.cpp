@@ -1,12 +1,15 @@
 #include "PluginEditor.h"
 #include "Parameters.h"
+#include "sub/HarmCorrectionIo.h"
 #include "support/ImageChecks.h"
 #include "support/ProcessorHarness.h"
+#include "support/RepaintRecorder.h"
 #include "ui/EditorGeometry.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -263,6 +266,148 @@ TEST(PluginEditor, ScreenshotsAt100And200Percent)
     const auto sub = at100.getPixelAt(142, 24);
     EXPECT_GT(sub.getGreen(), sub.getRed() + 80);
     EXPECT_TRUE(near(at100.getPixelAt(450, 300), theme::surfaceField, 15));
+}
+
+// A plucked bass line, 1/30 s at a time as between two of the panels' ticks: a new note every
+// 0.4 s, decaying, with a few partials.
+struct BassLine
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 256;
+
+    void play(TavelornAudioProcessor& processor, int blocks)
+    {
+        constexpr std::array<double, 4> notes{41.2, 55.0, 73.4, 49.0};
+        juce::AudioBuffer<float> buffer(2, block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i, ++position)
+            {
+                const double t = static_cast<double>(position) / rate;
+                const double f0 = notes[static_cast<size_t>(t / 0.4) % notes.size()];
+                const double envelope = amplitude * std::exp(-3.0 * std::fmod(t, 0.4));
+                double s = 0.0;
+                for (int h = 1; h <= 3; ++h)
+                    s += std::sin(juce::MathConstants<double>::twoPi * f0 * h * t) / h;
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample(c, i, static_cast<float>(envelope * s));
+            }
+            tavelorn::test::process(processor, buffer);
+        }
+    }
+
+    double amplitude = 0.4;
+    juce::int64 position = 0;
+};
+
+/** An editor on a playing processor with every engine on and an applied capture, the tab
+    shown, the editor visible so that its repaints arrive at the recorder. */
+struct PlayingEditor
+{
+    PlayingEditor(Tab tab, int scalePct)
+    {
+        processor.setRateAndBufferSizeDetails(BassLine::rate, BassLine::block);
+        processor.prepareToPlay(BassLine::rate, BassLine::block);
+        for (const auto* id : {&tavelorn::params::subEnabled, &tavelorn::params::harmEnabled,
+                               &tavelorn::params::satEnabled, &tavelorn::params::presenceEnabled,
+                               &tavelorn::params::compEnabled, &tavelorn::params::wideEnabled})
+            tavelorn::test::setPlain(processor, *id, 1.0f);
+        tavelorn::sub::HarmCorrection correction;
+        correction.valid = true;
+        for (size_t n = 0; n < correction.values.size(); ++n)
+            correction.values[n] = -1.0f - 1.5f * static_cast<float>(n % 12) / 11.0f;
+        processor.presenceEq.setCorrectionCurve(correction);
+        processor.parameters.state.setProperty(
+            "learnAppliedHarm", tavelorn::sub::harmCorrectionIo::toBase64(correction), nullptr);
+        processor.parameters.state.setProperty("uiWindowW", 900, nullptr);
+        processor.parameters.state.setProperty("uiWindowH", 1176, nullptr);
+
+        editor = std::make_unique<TavelornAudioProcessorEditor>(processor);
+        editor->setUiScale(scalePct);
+        editor->selectTab(tab);
+        editor->setVisible(true);
+    }
+
+    /** 1/30 s of audio, then one tick of every timer the editor runs, as the message loop
+        would; ms is the status bar's clock. */
+    void tick(juce::uint32 ms)
+    {
+        line.play(processor, ticks % 4 == 0 ? 7 : 6);
+        ++ticks;
+        const auto tab = editor->getCurrentTab();
+        editor->getStatusBar().refresh(ms);
+        editor->getMonitorPanel().refresh(tab == Tab::Monitor);
+        editor->getSetupPanel().refresh(tab == Tab::Setup);
+    }
+
+    TavelornAudioProcessor processor;
+    std::unique_ptr<TavelornAudioProcessorEditor> editor;
+    BassLine line;
+    int ticks = 0;
+};
+
+struct RepaintCase
+{
+    Tab tab;
+    int scalePct;
+    int ticks;
+    double maxMeanShare; // of the window, repainted per tick on average
+};
+
+// The window repaints only what a tick asked for (the texture included, over just those
+// areas), so whatever changed must lie inside them: the window kept up this way looks exactly
+// like a full repaint, tick after tick, while much less than the whole window is redrawn.
+TEST(PluginEditor, TicksRepaintOnlyWhatChangedAndTheWindowMatchesAFullRepaint)
+{
+    const RepaintCase cases[] = {
+        {Tab::Setup, 100, 45, 0.6},
+        {Tab::Monitor, 100, 45, 0.6},
+        {Tab::Setup, 150, 12, 0.6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(tavelorn::ui::tabKey(c.tab) + " at " + juce::String(c.scalePct) + " %");
+        PlayingEditor p(c.tab, c.scalePct);
+        tavelorn::test::RepaintRecorder recorder(*p.editor);
+        auto shown = renderEditor(*p.editor);
+        double shares = 0.0;
+        for (int t = 0; t < c.ticks; ++t)
+        {
+            recorder.clear();
+            p.tick(static_cast<juce::uint32>(1000 + 33 * t));
+            shares += recorder.coveredShare();
+            recorder.repaintInto(shown);
+            ASSERT_EQ(tavelorn::test::differingPixels(shown, renderEditor(*p.editor), 2), 0)
+                << "tick " << t;
+        }
+        EXPECT_LT(shares / c.ticks, c.maxMeanShare);
+        EXPECT_GT(shares, 0.0); // the views are live
+    }
+}
+
+// With every engine off and no sound, once the spectra have faded a tick repaints nothing.
+TEST(PluginEditor, SilentTabsRepaintNothing)
+{
+    for (const auto tab : {Tab::Monitor, Tab::Setup})
+    {
+        SCOPED_TRACE(tavelorn::ui::tabKey(tab));
+        PlayingEditor p(tab, 100);
+        for (const auto* id : {&tavelorn::params::subEnabled, &tavelorn::params::harmEnabled,
+                               &tavelorn::params::satEnabled, &tavelorn::params::presenceEnabled,
+                               &tavelorn::params::compEnabled, &tavelorn::params::wideEnabled})
+            tavelorn::test::setPlain(p.processor, *id, 0.0f);
+        tavelorn::test::RepaintRecorder recorder(*p.editor);
+        for (int t = 0; t < 10; ++t)
+            p.tick(static_cast<juce::uint32>(1000 + 33 * t));
+        // The spectra fall by 4 dB a tick from the last sound to the -180 dB of silence.
+        p.line.amplitude = 0.0;
+        for (int t = 0; t < 60; ++t)
+            p.tick(static_cast<juce::uint32>(5000 + 33 * t));
+        recorder.clear();
+        for (int t = 0; t < 5; ++t)
+            p.tick(static_cast<juce::uint32>(9000 + 33 * t));
+        EXPECT_TRUE(recorder.areas().isEmpty()) << recorder.areas().getBounds().toString();
+    }
 }
 
 } // namespace

@@ -129,6 +129,8 @@ MonitorPanel::MonitorPanel(TavelornAudioProcessor& owner)
     buildViews();
     buildButtons();
     restoreSettings();
+    // Its paint covers every pixel, so nothing behind it is drawn on a repaint.
+    setOpaque(true);
     startTimerHz(kui::monitorRefreshHz);
 }
 

@@ -19,6 +19,7 @@ constexpr float titleHeight = 13.0f;
 constexpr float holdChipWidth = 48.0f;
 constexpr float cellGap = 3.0f;
 constexpr float cellTextMargin = 16.0f; // kept free above and below the waveform
+constexpr float cellTextInset = 3.0f;
 constexpr float minScale = 1e-4f;
 constexpr float minReferenceGain = 1e-5f;
 constexpr float autoScaleHeadroom = 1.1f;
@@ -27,6 +28,11 @@ constexpr float cutShortBarWidth = 2.0f;
 constexpr float peakFloor = 1e-6f;
 constexpr std::array<float, 2> baselineDash{4.0f, 3.0f};
 constexpr int slotCount = monitor::NoteWaveformRing::slotCount;
+
+juce::Font bottomFont()
+{
+    return type::value(8.5f);
+}
 
 float slotPeak(const monitor::NoteWaveformRing::Slot& slot)
 {
@@ -48,47 +54,67 @@ NoteWaveformStrip::NoteWaveformStrip()
 
 namespace
 {
-bool sameSlots(const NoteWaveformStrip::Snapshot& a, const NoteWaveformStrip::Snapshot& b)
+bool sameSlot(const monitor::NoteWaveformRing::Slot& x, const monitor::NoteWaveformRing::Slot& y)
 {
-    if (a.buckets != b.buckets || a.windowMs != b.windowMs)
-        return false;
-    for (size_t i = 0; i < a.slots.size(); ++i)
-    {
-        const auto& x = a.slots[i];
-        const auto& y = b.slots[i];
-        if (x.used != y.used || x.cutShort != y.cutShort || x.note != y.note ||
-            x.bucketCount != y.bucketCount || x.minValues != y.minValues ||
-            x.maxValues != y.maxValues)
-            return false;
-    }
-    return true;
+    return x.used == y.used && x.cutShort == y.cutShort && x.note == y.note &&
+           x.bucketCount == y.bucketCount && x.minValues == y.minValues &&
+           x.maxValues == y.maxValues;
+}
+
+bool sameLayout(const NoteWaveformStrip::Snapshot& a, const NoteWaveformStrip::Snapshot& b)
+{
+    return a.buckets == b.buckets && a.windowMs == b.windowMs;
 }
 } // namespace
 
 void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int newOctaveOffset,
                                 float newReferenceDb, bool newHasReference, bool newHeld)
 {
-    // Pushed at the panel's refresh rate; a picture that did not move is not repainted.
-    const bool unchanged = !postChanged && sameSlots(input, inputSnapshot) && sones == loudness &&
+    // Pushed at the panel's refresh rate. A picture that did not move is not repainted; while
+    // the title and the shared scale stay, only the cells whose note moved are (the newest
+    // note fills its cell over several refreshes).
+    const float scaleBefore = sharedScale();
+    const bool sameFrame = !postToggled && sameLayout(input, inputSnapshot) &&
                            newOctaveOffset == octaveOffset && newReferenceDb == referenceDb &&
                            newHasReference == hasReference && newHeld == held;
-    if (unchanged)
-        return;
-    postChanged = false;
+    std::array<bool, slotCount> moved{};
+    // A cell whose bottom line runs over its neighbours takes the whole strip, before or after.
+    bool overrun = false;
+    for (size_t i = 0; i < moved.size(); ++i)
+    {
+        moved[i] = postMoved[i] || !sameSlot(input.slots[i], inputSnapshot.slots[i]) ||
+                   sones[i] != loudness[i];
+        overrun = overrun || (moved[i] && !bottomTextFits(static_cast<int>(i)));
+    }
+    postToggled = false;
+    postMoved = {};
     inputSnapshot = input;
     loudness = sones;
     octaveOffset = newOctaveOffset;
     referenceDb = newReferenceDb;
     hasReference = newHasReference;
     held = newHeld;
-    repaint();
+
+    for (size_t i = 0; i < moved.size(); ++i)
+        overrun = overrun || (moved[i] && !bottomTextFits(static_cast<int>(i)));
+    if (!sameFrame || overrun || sharedScale() != scaleBefore)
+    {
+        repaint();
+        return;
+    }
+    for (int i = 0; i < slotCount; ++i)
+        if (moved[static_cast<size_t>(i)])
+            repaint(cellBounds(i).getSmallestIntegerContainer().expanded(1));
 }
 
 void NoteWaveformStrip::setPostData(const Snapshot& output, bool newPostEnabled)
 {
     // Shown with the next repaint; remembered so setData repaints for it.
-    postChanged = postChanged || newPostEnabled != postEnabled ||
-                  (newPostEnabled && !sameSlots(output, outputSnapshot));
+    postToggled = postToggled || newPostEnabled != postEnabled ||
+                  (newPostEnabled && !sameLayout(output, outputSnapshot));
+    if (newPostEnabled)
+        for (size_t i = 0; i < postMoved.size(); ++i)
+            postMoved[i] = postMoved[i] || !sameSlot(output.slots[i], outputSnapshot.slots[i]);
     outputSnapshot = output;
     postEnabled = newPostEnabled;
 }
@@ -191,7 +217,7 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
     g.setColour(theme::textParam);
     g.setFont(type::value(9.5f));
     g.drawText(juce::String(dsp::midiNoteName(slot.note, octaveOffset)),
-               cell.withHeight(cellTextMargin).reduced(3.0f, 0.0f),
+               cell.withHeight(cellTextMargin).reduced(cellTextInset, 0.0f),
                juce::Justification::centredLeft, false);
 
     const int buckets = std::max(1, inputSnapshot.buckets);
@@ -207,17 +233,31 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
         g.fillRect(cell.withTrimmedLeft(cell.getWidth() - cutShortBarWidth));
     }
 
-    const float peakDb = 20.0f * std::log10(std::max(slotPeak(slot), peakFloor));
+    g.setColour(theme::textScale);
+    g.setFont(bottomFont());
+    g.drawText(bottomText(index),
+               cell.withTrimmedTop(cell.getHeight() - cellTextMargin).reduced(cellTextInset, 0.0f),
+               juce::Justification::centredLeft, false);
+}
+
+juce::String NoteWaveformStrip::bottomText(int index) const
+{
+    const auto i = static_cast<size_t>(index);
+    const float peakDb = 20.0f * std::log10(std::max(slotPeak(inputSnapshot.slots[i]), peakFloor));
     juce::String bottom = juce::String(peakDb, 1) + " dB";
-    const float sone = loudness[static_cast<size_t>(index)];
+    const float sone = loudness[i];
     if (sone > 0.0f)
         bottom << juce::String::fromUTF8("  \xc2\xb7  ")
                << (sone < 10.0f ? juce::String(sone, 1) : juce::String(juce::roundToInt(sone)))
                << " sn";
-    g.setColour(theme::textScale);
-    g.setFont(type::value(8.5f));
-    g.drawText(bottom, cell.withTrimmedTop(cell.getHeight() - cellTextMargin).reduced(3.0f, 0.0f),
-               juce::Justification::centredLeft, false);
+    return bottom;
+}
+
+bool NoteWaveformStrip::bottomTextFits(int index) const
+{
+    const auto& slot = inputSnapshot.slots[static_cast<size_t>(index)];
+    return !slot.used || bottomFont().getStringWidthFloat(bottomText(index)) <=
+                             cellBounds(index).getWidth() - 2.0f * cellTextInset;
 }
 
 void NoteWaveformStrip::drawBuckets(juce::Graphics& g, juce::Rectangle<float> cell,

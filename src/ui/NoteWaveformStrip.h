@@ -21,7 +21,8 @@ public:
 
     /** The input notes with their loudness in sone (0 when unknown), the octave naming, the
         session's reference presence level and whether it exists, and whether the input
-        waveforms are frozen. Repaints. */
+        waveforms are frozen. Repaints what changed: the cells of the notes that moved, or
+        the whole strip when its title, its scale or the output's display changed. */
     void setData(const Snapshot& input, const Sones& sones, int octaveOffset, float referenceDb,
                  bool hasReference, bool held);
     /** The output notes and whether to draw them; shown at the next repaint. */
@@ -52,11 +53,18 @@ private:
                      juce::Colour colour) const;
     void drawBaseline(juce::Graphics&, float scale) const;
     float yFor(juce::Rectangle<float> cell, float value, float scale) const;
+    /** The line under a used cell: its peak and loudness. */
+    juce::String bottomText(int index) const;
+    /** Whether that line stays inside its cell (an unused cell has none). */
+    bool bottomTextFits(int index) const;
 
     Snapshot inputSnapshot;
     Snapshot outputSnapshot;
     bool postEnabled = false;
-    bool postChanged = false; // the output picture moved since the last repaint
+    // Since the last setData: the output display was switched or re-laid out, and which
+    // output notes moved.
+    bool postToggled = false;
+    std::array<bool, monitor::NoteWaveformRing::slotCount> postMoved{};
     Sones loudness{};
     int octaveOffset = 0;
     float referenceDb = -120.0f;

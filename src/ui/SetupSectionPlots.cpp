@@ -193,6 +193,88 @@ SetupSectionPlots::Texts SetupSectionPlots::wideTexts(const WideView& v)
     return t;
 }
 
+// ---- faces -------------------------------------------------------------------------------
+// Each face follows its paint function: what an empty state hides is left out, so a module
+// that is off never repaints for an engine that keeps moving.
+
+namespace
+{
+float flag(bool b)
+{
+    return b ? 1.0f : 0.0f;
+}
+
+// The levels as the plots draw them: clamped to the axis, so a spectrum that falls further
+// below the floor after the sound stopped changes nothing on screen.
+void appendSpectrum(SetupSectionPlots::Face& face, const std::vector<float>* spectrum, float binHz)
+{
+    face.push_back(binHz);
+    if (spectrum == nullptr)
+    {
+        face.push_back(-1.0f);
+        return;
+    }
+    face.push_back(static_cast<float>(spectrum->size()));
+    for (const float level : *spectrum)
+        face.push_back(juce::jlimit(spectrumFloorDb, 0.0f, level));
+}
+} // namespace
+
+SetupSectionPlots::Face SetupSectionPlots::harmFace(const HarmView& v)
+{
+    const auto& s = v.snapshot;
+    Face face{flag(v.enabled), flag(v.natural), flag(s.active), s.harmonic2Hz};
+    if (!(v.enabled && s.active))
+        return face;
+    face.push_back(s.detectedHz);
+    face.insert(face.end(), s.voiceHz.begin(), s.voiceHz.end());
+    face.insert(face.end(), s.voiceGain.begin(), s.voiceGain.end());
+    return face;
+}
+
+SetupSectionPlots::Face SetupSectionPlots::satFace(const SatView& v)
+{
+    if (!v.enabled)
+        return {0.0f};
+    return {1.0f, static_cast<float>(v.type), v.amountPct, v.loHz, v.hiHz, flag(v.signal)};
+}
+
+SetupSectionPlots::Face SetupSectionPlots::eqFace(const EqView& v)
+{
+    const auto& s = v.snapshot;
+    Face face{flag(v.enabled), flag(v.curveValid), flag(s.active),
+              s.gainDb,        s.shelfHz,          v.amountPct};
+    if (v.curveValid && v.cutDb != nullptr)
+        face.insert(face.end(), v.cutDb->begin(), v.cutDb->end());
+    appendSpectrum(face, v.inputDb, v.inputBinHz);
+    appendSpectrum(face, v.postEqDb, v.postEqBinHz);
+    return face;
+}
+
+SetupSectionPlots::Face SetupSectionPlots::compFace(const CompView& v)
+{
+    if (!(v.enabled && v.amountPct >= 0.5f))
+        return {0.0f};
+    const auto& s = v.snapshot;
+    Face face{1.0f, flag(v.levelMode), v.amountPct, s.referenceDb, s.gainDb, s.levelDb};
+    // The history as drawn, oldest first: a ring that moved on over equal values looks the same.
+    if (v.history != nullptr)
+    {
+        const auto& history = *v.history;
+        const int count = static_cast<int>(history.size());
+        for (int k = 0; k < count; ++k)
+            face.push_back(history[static_cast<size_t>((v.historyPos + k) % count)]);
+    }
+    return face;
+}
+
+SetupSectionPlots::Face SetupSectionPlots::wideFace(const WideView& v)
+{
+    if (!(v.enabled && v.amountPct >= 0.5f))
+        return {0.0f};
+    return {1.0f, v.snapshot.correlation, v.snapshot.highpassHz};
+}
+
 // ---- numbers -----------------------------------------------------------------------------
 
 float SetupSectionPlots::satDrive(float amountPct)

@@ -75,6 +75,16 @@ public:
         wide::WideEngine::Snapshot snapshot;
     };
 
+    /** The numbers a plot's picture is drawn from, in a fixed order: two views with equal
+        faces paint the same pixels, so a plot whose face did not change needs no repaint. */
+    using Face = std::vector<float>;
+
+    static Face harmFace(const HarmView&);
+    static Face satFace(const SatView&);
+    static Face eqFace(const EqView&);
+    static Face compFace(const CompView&);
+    static Face wideFace(const WideView&);
+
     static Texts harmTexts(const HarmView&);
     static Texts satTexts(const SatView&);
     static Texts eqTexts(const EqView&);

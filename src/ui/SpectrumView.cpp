@@ -29,6 +29,9 @@ constexpr float markerMinStrength = 0.05f;
 constexpr float inputThickness = 1.4f;
 constexpr float outputThickness = 1.6f;
 constexpr std::array<float, 2> dash{4.0f, 3.0f};
+// A moved trace repaints in runs of this many pixel columns, each only as high as the trace
+// goes in it.
+constexpr int traceRunColumns = 220;
 
 bool onAxis(float hz)
 {
@@ -42,15 +45,19 @@ SpectrumView::SpectrumView()
     setInterceptsMouseClicks(false, false);
 }
 
-// The owners push at their refresh rate whether or not anything moved; an unchanged picture
-// is not repainted, which keeps an idle tab cheap.
+// The owners push at their refresh rate whether or not anything moved. Only the pixels around
+// the part of a trace that moved are repainted; a trace that did not move (unchanged, or
+// changing only below the floor as a silence fades out) repaints nothing, which keeps an idle
+// tab cheap.
 void SpectrumView::setInputSpectrum(const std::vector<float>& spectrum, float binHz)
 {
     if (spectrum == inputSpectrum && binHz == inputBinHz)
         return;
     inputSpectrum = spectrum;
     inputBinHz = binHz;
-    repaint();
+    auto trace = traceOf(inputSpectrum, inputBinHz);
+    repaintTraceChange(inputTrace, trace, inputThickness);
+    inputTrace = std::move(trace);
 }
 
 void SpectrumView::setOutputSpectrum(const std::vector<float>& spectrum, float binHz)
@@ -59,7 +66,9 @@ void SpectrumView::setOutputSpectrum(const std::vector<float>& spectrum, float b
         return;
     outputSpectrum = spectrum;
     outputBinHz = binHz;
-    repaint();
+    auto trace = traceOf(outputSpectrum, outputBinHz);
+    repaintTraceChange(outputTrace, trace, outputThickness);
+    outputTrace = std::move(trace);
 }
 
 void SpectrumView::setProfile(const dsp::PlaybackProfile& newProfile)
@@ -90,6 +99,9 @@ void SpectrumView::setSatBand(bool enabled, bool highlighted, float lowHz, float
 
 void SpectrumView::setMarkers(float lineHz, float hz1, float strength1, float hz2, float strength2)
 {
+    if (lineHz == referenceLineHz && hz1 == marker1.hz && strength1 == marker1.strength &&
+        hz2 == marker2.hz && strength2 == marker2.strength)
+        return;
     referenceLineHz = lineHz;
     marker1 = {hz1, strength1};
     marker2 = {hz2, strength2};
@@ -153,8 +165,15 @@ void SpectrumView::paint(juce::Graphics& g)
     drawSubBand(g, plot);
     drawReferenceLine(g, plot);
     drawMarkers(g, plot);
-    strokeSpectrum(g, inputSpectrum, inputBinHz, inputColour, inputThickness);
-    strokeSpectrum(g, outputSpectrum, outputBinHz, theme::dataOutput, outputThickness);
+    strokeTrace(g, inputTrace, inputColour, inputThickness);
+    strokeTrace(g, outputTrace, theme::dataOutput, outputThickness);
+}
+
+void SpectrumView::resized()
+{
+    // The traces are per pixel column; the resize repaints the view anyway.
+    inputTrace = traceOf(inputSpectrum, inputBinHz);
+    outputTrace = traceOf(outputSpectrum, outputBinHz);
 }
 
 void SpectrumView::drawFrequencyGrid(juce::Graphics& g, juce::Rectangle<float> plot) const
@@ -279,24 +298,72 @@ void SpectrumView::drawMarkers(juce::Graphics& g, juce::Rectangle<float> plot) c
                false);
 }
 
-void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& spectrum,
-                                  float binHz, juce::Colour colour, float thickness) const
+std::vector<float> SpectrumView::traceOf(const std::vector<float>& spectrum, float binHz) const
 {
+    std::vector<float> levels;
     if (spectrum.empty() || !(binHz > 0.0f))
-        return;
+        return levels;
     const auto plot = plotArea();
     const int left = static_cast<int>(std::ceil(plot.getX()));
     const int right = static_cast<int>(std::floor(plot.getRight()));
-    juce::Path path;
+    levels.reserve(static_cast<size_t>(std::max(0, right - left + 1)));
     for (int x = left; x <= right; ++x)
+        levels.push_back(std::clamp(dbAt(spectrum, binHz, freqForX(static_cast<float>(x))),
+                                    -kui::spectrumRangeDb, 0.0f));
+    return levels;
+}
+
+void SpectrumView::repaintTraceChange(const std::vector<float>& before,
+                                      const std::vector<float>& after, float thickness)
+{
+    if (before == after)
+        return;
+    if (before.empty() || after.empty() || before.size() != after.size())
     {
-        const float fx = static_cast<float>(x);
-        const float db =
-            std::clamp(dbAt(spectrum, binHz, freqForX(fx)), -kui::spectrumRangeDb, 0.0f);
-        if (x == left)
-            path.startNewSubPath(fx, yForDb(db));
+        // A trace appearing or going: its whole band, which is most of the plot.
+        repaint();
+        return;
+    }
+    // The columns in runs; a run whose trace moved repaints from the highest to the lowest
+    // point either trace takes in it, its neighbours' columns included (the segments into
+    // them), widened by the stroke's half width and a pixel of antialiasing.
+    const int left = static_cast<int>(std::ceil(plotArea().getX()));
+    const int count = static_cast<int>(after.size());
+    const int marginPx = static_cast<int>(std::ceil(thickness * 0.5f)) + 1;
+    for (int first = 0; first < count; first += traceRunColumns)
+    {
+        const int from = std::max(0, first - 1);
+        const int to = std::min(count, first + traceRunColumns + 1);
+        const auto b = before.begin() + from;
+        const auto a = after.begin() + from;
+        if (std::equal(b, before.begin() + to, a))
+            continue;
+        const auto [lowB, highB] = std::minmax_element(b, before.begin() + to);
+        const auto [lowA, highA] = std::minmax_element(a, after.begin() + to);
+        // Levels: the highest level has the smallest y.
+        const float top = yForDb(std::max(*highB, *highA));
+        const float bottom = yForDb(std::min(*lowB, *lowA));
+        const int x = left + from;
+        const int y = static_cast<int>(std::floor(top));
+        repaint(juce::Rectangle<int>(x, y, to - 1 - from, static_cast<int>(std::ceil(bottom)) - y)
+                    .expanded(marginPx));
+    }
+}
+
+void SpectrumView::strokeTrace(juce::Graphics& g, const std::vector<float>& levels,
+                               juce::Colour colour, float thickness) const
+{
+    if (levels.empty())
+        return;
+    const int left = static_cast<int>(std::ceil(plotArea().getX()));
+    juce::Path path;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const auto x = static_cast<float>(left + static_cast<int>(i));
+        if (i == 0)
+            path.startNewSubPath(x, yForDb(levels[i]));
         else
-            path.lineTo(fx, yForDb(db));
+            path.lineTo(x, yForDb(levels[i]));
     }
     g.setColour(colour);
     g.strokePath(path, juce::PathStrokeType(thickness, juce::PathStrokeType::curved));

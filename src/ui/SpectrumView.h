@@ -25,10 +25,12 @@ public:
     /** Repaints only when something changed. */
     void setSatBand(bool enabled, bool highlighted, float lowHz, float highHz);
     /** A dashed reference line and two markers whose strength (0 ... 1) sets their opacity;
-        the stronger marker is labelled. A frequency outside the axis hides its line. */
+        the stronger marker is labelled. A frequency outside the axis hides its line. Repaints
+        only when something changed. */
     void setMarkers(float lineHz, float hz1, float strength1, float hz2, float strength2);
 
     void paint(juce::Graphics&) override;
+    void resized() override;
 
     /** The level at hz, interpolated between the two bins around it; -120 outside bins
         0 ... size - 2, for an empty spectrum or a bin width that is not positive. */
@@ -60,14 +62,23 @@ private:
     void drawSubBand(juce::Graphics&, juce::Rectangle<float> plot) const;
     void drawReferenceLine(juce::Graphics&, juce::Rectangle<float> plot) const;
     void drawMarkers(juce::Graphics&, juce::Rectangle<float> plot) const;
-    void strokeSpectrum(juce::Graphics&, const std::vector<float>& spectrum, float binHz,
-                        juce::Colour colour, float thickness) const;
+    /** Repaints what a trace's move from before to after touches. */
+    void repaintTraceChange(const std::vector<float>& before, const std::vector<float>& after,
+                            float thickness);
+    /** Joins the levels of a trace, one per pixel column from the plot's left. */
+    void strokeTrace(juce::Graphics&, const std::vector<float>& levels, juce::Colour colour,
+                     float thickness) const;
     void drawDashedVertical(juce::Graphics&, float x, juce::Rectangle<float> plot) const;
+    /** The clamped level at each pixel column the trace joins: what the picture shows of a
+        spectrum (empty when it draws nothing). */
+    std::vector<float> traceOf(const std::vector<float>& spectrum, float binHz) const;
 
     std::vector<float> inputSpectrum;
     float inputBinHz = 0.0f;
     std::vector<float> outputSpectrum;
     float outputBinHz = 0.0f;
+    std::vector<float> inputTrace;
+    std::vector<float> outputTrace;
     dsp::PlaybackProfile profile;
     juce::Colour inputColour;
 

@@ -66,6 +66,8 @@ constexpr int sliderTextBoxHeight = 16;
 constexpr int comboHeight = 22;
 constexpr int plotGap = 3;
 constexpr int bottomStripHeight = 22;
+constexpr int plotOverhangX = 8;
+constexpr int plotOverhangY = 4;
 
 const juce::String arrowText = ">";
 
@@ -141,11 +143,15 @@ SubSupportPanel::SubSupportPanel(TavelornAudioProcessor& owner)
     attachControls();
     refreshChainRow();
 
+    // Its paint covers every pixel, so nothing behind it is drawn on a repaint.
+    setOpaque(true);
     viewport.setViewedComponent(&sectionsContent, false);
     viewport.setScrollBarsShown(true, false);
     addAndMakeVisible(viewport);
 
     tapBuffer.assign(static_cast<size_t>(kui::setupTapReadSamples), 0.0f);
+    plotViews = readPlotViews();
+    plotFaces = facesOf(plotViews);
     startTimerHz(kui::setupRefreshHz);
 }
 
@@ -718,7 +724,7 @@ void SubSupportPanel::refresh(bool showing)
     refreshChainRow();
     applyAxisEnablement();
     updateSubReadouts();
-    sectionsContent.repaint();
+    updatePlots();
 }
 
 void SubSupportPanel::drainTaps()
@@ -791,6 +797,82 @@ void SubSupportPanel::updateSubReadouts()
                           juce::dontSendNotification);
 }
 
+// ---- plots -------------------------------------------------------------------------------
+
+SubSupportPanel::PlotViews SubSupportPanel::readPlotViews() const
+{
+    PlotViews v;
+    v.harm.enabled = isOn(params::harmEnabled);
+    v.harm.natural = raw(params::harmMode) < 0.5f;
+    v.harm.snapshot = processor.harmEngine.snapshot();
+
+    v.sat.enabled = isOn(params::satEnabled);
+    v.sat.type = params::choiceIndex(raw(params::satType));
+    v.sat.amountPct = raw(params::satAmount);
+    v.sat.loHz = raw(params::satRangeLoHz);
+    v.sat.hiHz = raw(params::satRangeHiHz);
+    v.sat.signal = processor.satEngine.snapshot().active;
+
+    v.eq.enabled = isOn(params::presenceEnabled);
+    v.eq.amountPct = raw(params::presenceAmount);
+    v.eq.curveValid = curveCache.valid;
+    v.eq.cutDb = &curveCache.cutDb;
+    v.eq.snapshot = processor.presenceEq.snapshot();
+    v.eq.inputDb = &inputFft.spectrum();
+    v.eq.inputBinHz = inputFft.binHz();
+    v.eq.postEqDb = &postEqFft.spectrum();
+    v.eq.postEqBinHz = postEqFft.binHz();
+
+    v.comp.enabled = isOn(params::compEnabled);
+    v.comp.amountPct = raw(params::compAmount);
+    v.comp.levelMode = raw(params::compMode) > 0.5f;
+    v.comp.snapshot = processor.compEngine.snapshot();
+    v.comp.history = &compHistory;
+    v.comp.historyPos = compHistoryPos;
+
+    v.wide.enabled = isOn(params::wideEnabled);
+    v.wide.amountPct = raw(params::wideAmount);
+    v.wide.snapshot = processor.wideEngine.snapshot();
+    return v;
+}
+
+std::array<SetupSectionPlots::Face, 5> SubSupportPanel::facesOf(const PlotViews& v)
+{
+    return {SetupSectionPlots::harmFace(v.harm), SetupSectionPlots::satFace(v.sat),
+            SetupSectionPlots::eqFace(v.eq), SetupSectionPlots::compFace(v.comp),
+            SetupSectionPlots::wideFace(v.wide)};
+}
+
+juce::Rectangle<int> SubSupportPanel::plotRepaintArea(int plot) const
+{
+    // Labels near a plot's edges are drawn unclipped: a bar label reaches a few units past
+    // the left edge, the shelf label of the cut curve up to the content's right edge.
+    return plotBounds[static_cast<size_t>(plot)]
+        .expanded(plotOverhangX, plotOverhangY)
+        .withRight(sectionsContent.getWidth());
+}
+
+void SubSupportPanel::updatePlots()
+{
+    plotViews = readPlotViews();
+    auto faces = facesOf(plotViews);
+    for (size_t i = 0; i < faces.size(); ++i)
+    {
+        if (faces[i] == plotFaces[i])
+            continue;
+        plotFaces[i] = std::move(faces[i]);
+        sectionsContent.repaint(plotRepaintArea(static_cast<int>(i)));
+    }
+}
+
+void SubSupportPanel::visibilityChanged()
+{
+    if (!isVisible())
+        return;
+    plotViews = readPlotViews();
+    plotFaces = facesOf(plotViews);
+}
+
 // ---- section faces -----------------------------------------------------------------------
 
 void SubSupportPanel::paintSections(juce::Graphics& g)
@@ -799,47 +881,11 @@ void SubSupportPanel::paintSections(juce::Graphics& g)
         TavelornLookAndFeel::drawGroup(g, sectionBounds[i], sectionTitles[i]);
     TavelornLookAndFeel::strokeWell(g, spectrumView.getBounds());
 
-    SetupSectionPlots::HarmView harm;
-    harm.enabled = isOn(params::harmEnabled);
-    harm.natural = raw(params::harmMode) < 0.5f;
-    harm.snapshot = processor.harmEngine.snapshot();
-    SetupSectionPlots::paintHarm(g, plotBounds[harmPlot], harm);
-
-    SetupSectionPlots::SatView sat;
-    sat.enabled = isOn(params::satEnabled);
-    sat.type = params::choiceIndex(raw(params::satType));
-    sat.amountPct = raw(params::satAmount);
-    sat.loHz = raw(params::satRangeLoHz);
-    sat.hiHz = raw(params::satRangeHiHz);
-    sat.signal = processor.satEngine.snapshot().active;
-    SetupSectionPlots::paintSat(g, plotBounds[satPlot], sat);
-
-    SetupSectionPlots::EqView eq;
-    eq.enabled = isOn(params::presenceEnabled);
-    eq.amountPct = raw(params::presenceAmount);
-    eq.curveValid = curveCache.valid;
-    eq.cutDb = &curveCache.cutDb;
-    eq.snapshot = processor.presenceEq.snapshot();
-    eq.inputDb = &inputFft.spectrum();
-    eq.inputBinHz = inputFft.binHz();
-    eq.postEqDb = &postEqFft.spectrum();
-    eq.postEqBinHz = postEqFft.binHz();
-    SetupSectionPlots::paintEq(g, plotBounds[eqPlot], eq);
-
-    SetupSectionPlots::CompView comp;
-    comp.enabled = isOn(params::compEnabled);
-    comp.amountPct = raw(params::compAmount);
-    comp.levelMode = raw(params::compMode) > 0.5f;
-    comp.snapshot = processor.compEngine.snapshot();
-    comp.history = &compHistory;
-    comp.historyPos = compHistoryPos;
-    SetupSectionPlots::paintComp(g, plotBounds[compPlot], comp);
-
-    SetupSectionPlots::WideView wide;
-    wide.enabled = isOn(params::wideEnabled);
-    wide.amountPct = raw(params::wideAmount);
-    wide.snapshot = processor.wideEngine.snapshot();
-    SetupSectionPlots::paintWide(g, plotBounds[widePlot], wide);
+    SetupSectionPlots::paintHarm(g, plotBounds[harmPlot], plotViews.harm);
+    SetupSectionPlots::paintSat(g, plotBounds[satPlot], plotViews.sat);
+    SetupSectionPlots::paintEq(g, plotBounds[eqPlot], plotViews.eq);
+    SetupSectionPlots::paintComp(g, plotBounds[compPlot], plotViews.comp);
+    SetupSectionPlots::paintWide(g, plotBounds[widePlot], plotViews.wide);
 }
 
 } // namespace tavelorn::ui

@@ -64,6 +64,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** On showing, the plots are read afresh: the repaint that follows shows current values. */
+    void visibilityChanged() override;
     void layoutSections();
 
     /** Shows the requested chain order in the slot labels, dims modules that are off. */
@@ -77,8 +79,11 @@ public:
     void paintSections(juce::Graphics&);
 
     /** One tick of the timer: drains the taps; while showing also computes the spectra and
-        updates caches, chain row, enablement, readouts and the plots. */
+        updates caches, chain row, enablement, readouts and the plots, repainting only the
+        plots whose picture changed. */
     void refresh(bool showing);
+    /** The content area a plot's repaint covers: the plot and what its texts may overhang. */
+    juce::Rectangle<int> plotRepaintArea(int plot) const;
 
     /** The first Sub readout line ("Detected: -" without a note). */
     static juce::String noteReadoutText(const sub::SubEngine::Snapshot& snapshot, int octaveOffset);
@@ -124,6 +129,16 @@ public:
     const SpectrumFFT& getPostEqFft() const { return postEqFft; }
 
 private:
+    /** What the five plots draw, read from the processor and the panel's caches. */
+    struct PlotViews
+    {
+        SetupSectionPlots::HarmView harm;
+        SetupSectionPlots::SatView sat;
+        SetupSectionPlots::EqView eq;
+        SetupSectionPlots::CompView comp;
+        SetupSectionPlots::WideView wide;
+    };
+
     void timerCallback() override;
 
     void buildChainRow();
@@ -155,6 +170,10 @@ private:
     void recordCompGain();
     void updateSatBand();
     void updateSubReadouts();
+    PlotViews readPlotViews() const;
+    static std::array<SetupSectionPlots::Face, 5> facesOf(const PlotViews&);
+    /** Reads the plots' views and repaints the plots whose face changed. */
+    void updatePlots();
     void resetHarmonicsShape();
     void monoStateChanged();
 
@@ -186,6 +205,10 @@ private:
     juce::Viewport viewport;
     std::array<juce::Rectangle<int>, moduleCount> sectionBounds;
     std::array<juce::Rectangle<int>, 5> plotBounds; // Harm, Sat, EQ, Comp, Wide
+    // The plots paint what the last tick read, never newer values: a plot that was not
+    // repainted then still matches what is on screen.
+    PlotViews plotViews;
+    std::array<SetupSectionPlots::Face, 5> plotFaces;
 
     // Sub.
     juce::Label noteReadout;

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The standalone app's processor time per tab with audio running: a private JACK server on
+# the dummy backend, a 55 Hz tone burst four times a second into both inputs, the window on a
+# virtual display, each tab selected in turn with a click on the tab bar and measured for a
+# while after it settled. Prints the whole process's and the message thread's share of one
+# core per tab.
+#   standalone-tab-cpu.sh APP [SECONDS]
+# Runs itself again inside xvfb-run, which owns the virtual display's lifetime.
+if [ "${1:-}" != "--inside" ]; then
+    exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" --inside "$@"
+fi
+shift
+source "$(dirname "$0")/../tests/e2e/e2e-common.sh"
+app=$1
+seconds=${2:-20}
+e2e_require "$app"
+command -v xdotool >/dev/null || e2e_fail "xdotool is needed to switch tabs"
+command -v jack_metro >/dev/null || e2e_fail "jack_metro is needed for the tone bursts"
+
+cd "$E2E_WORK"
+# A fresh settings file in a private HOME: JACK's "system" client as the device, the input
+# unmuted (the wrapper mutes it by default against feedback through speakers).
+mkdir -p home/.config
+cat >home/.config/Tavelorn.settings <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000" audioDeviceBufferSize="256"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+XML
+
+e2e_start_jack uicpu
+HOME="$E2E_WORK/home" "$app" >app.log 2>&1 &
+app_pid=$!
+e2e_track $app_pid
+e2e_wait_for_port "^Tavelorn:in_2"
+
+jack_metro -n tavelorn-metro -b 240 -f 55 -A 0.5 -D 200 >metro.log 2>&1 &
+e2e_track $!
+e2e_wait_for_port "^tavelorn-metro:"
+metro_port=$(jack_lsp | grep "^tavelorn-metro:" | head -1)
+jack_connect "$metro_port" Tavelorn:in_1
+jack_connect "$metro_port" Tavelorn:in_2
+
+window=""
+for _ in $(seq 1 50); do
+    window=$(xdotool search --name '^Tavelorn$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || e2e_fail "no Tavelorn window on the display"
+# The editor opens at 900 x 1176 logical units at 100 %, under the wrapper's title bar; the
+# tab bar's two buttons share its width at 48 ... 84.
+height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
+title=$((height - 1176))
+tab_y=$((title + 66))
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "$1"; }
+measure() {
+    local name=$1 x=$2
+    xdotool mousemove --window "$window" "$x" "$tab_y" click 1
+    sleep 3
+    local p0 m0 p1 m1
+    p0=$(cpu_ticks /proc/$app_pid/stat)
+    m0=$(cpu_ticks /proc/$app_pid/task/$app_pid/stat)
+    sleep "$seconds"
+    p1=$(cpu_ticks /proc/$app_pid/stat)
+    m1=$(cpu_ticks /proc/$app_pid/task/$app_pid/stat)
+    awk -v n="$name" -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v t="$ticks" -v s="$seconds" \
+        'BEGIN { printf "%-8s process %5.1f %%   message thread %5.1f %%\n", n, 100 * p / t / s, 100 * m / t / s }'
+}
+measure Monitor 225
+measure Setup 675
+measure Monitor 225
+measure Setup 675
