@@ -235,7 +235,7 @@ TEST(PresenceEq, MagnitudeResponseMatchesTheShelfDesign)
         // Single-precision coefficients and samples: a few thousandths of a dB at most.
         EXPECT_NEAR(measuredDb, expectedDb, 0.005) << hz << " Hz";
     }
-    // The design's anchor points.
+    // The shelf's anchor points.
     EXPECT_NEAR(shelfResponseDb(rate, corner, -3.0, corner), -1.5, 1e-9);
     EXPECT_NEAR(shelfResponseDb(rate, corner, -3.0, 20000.0), -3.0, 0.01);
     EXPECT_GT(shelfResponseDb(rate, corner, -3.0, 20.0), -0.2);

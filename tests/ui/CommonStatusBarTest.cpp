@@ -20,7 +20,7 @@ namespace params = tavelorn::params;
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 
-/** A processor and a status bar laid out at its design height under the editor's look. */
+/** A processor and a status bar laid out at its own height under the editor's look. */
 struct BarFixture
 {
     BarFixture()
