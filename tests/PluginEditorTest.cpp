@@ -338,6 +338,8 @@ struct PlayingEditor
         editor->getStatusBar().refresh(ms);
         editor->getMonitorPanel().refresh(tab == Tab::Monitor);
         editor->getSetupPanel().refresh(tab == Tab::Setup);
+        if (tab == Tab::Monitor)
+            editor->getCapturePanel().tick();
     }
 
     TavelornAudioProcessor processor;
@@ -385,7 +387,8 @@ TEST(PluginEditor, TicksRepaintOnlyWhatChangedAndTheWindowMatchesAFullRepaint)
     }
 }
 
-// With every engine off and no sound, once the spectra have faded a tick repaints nothing.
+// With every engine off and no sound, once the spectra have faded a tick repaints nothing but
+// the pulsing Record New button.
 TEST(PluginEditor, SilentTabsRepaintNothing)
 {
     for (const auto tab : {Tab::Monitor, Tab::Setup})
@@ -406,7 +409,11 @@ TEST(PluginEditor, SilentTabsRepaintNothing)
         recorder.clear();
         for (int t = 0; t < 5; ++t)
             p.tick(static_cast<juce::uint32>(9000 + 33 * t));
-        EXPECT_TRUE(recorder.areas().isEmpty()) << recorder.areas().getBounds().toString();
+        auto areas = recorder.areas();
+        // Only the idle capture panel's Record New button goes on pulsing, asking to be used.
+        const auto& pulsing = p.editor->getCapturePanel().getRecordNewButton();
+        areas.subtract(p.editor->getLocalArea(&pulsing, pulsing.getLocalBounds()));
+        EXPECT_TRUE(areas.isEmpty()) << areas.getBounds().toString();
     }
 }
 

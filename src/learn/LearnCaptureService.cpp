@@ -122,6 +122,7 @@ void LearnCaptureService::recordNew()
         return;
     discardStaleManualAudio();
     recordedSegments.emplace_back();
+    contentChanged();
     captureState = CaptureState::Recording;
     autoPermitted = false;
     limitHit = false;
@@ -167,6 +168,7 @@ void LearnCaptureService::stopAndAnalyze()
         drainNow();
     manualResult = analyzeCapture(recordedSegments, sampleRate());
     hasManualResult = true;
+    contentChanged();
     captureState = CaptureState::Analyzed;
 }
 
@@ -181,12 +183,14 @@ void LearnCaptureService::resetCapture()
     captureState = CaptureState::Idle;
     autoPermitted = true;
     clearAutoCapture();
+    contentChanged();
     // A background analysis still running is left alone: it delivers afterwards.
 }
 
 void LearnCaptureService::startSegment()
 {
     recordedSegments.emplace_back();
+    contentChanged();
     captureState = CaptureState::Recording;
     armed = true;
 }
@@ -206,6 +210,7 @@ void LearnCaptureService::clearAutoCapture()
     lastAutoStartSeconds = 0.0;
     hasAutoResult = false;
     autoResult = {};
+    contentChanged();
 }
 
 //==============================================================================
@@ -233,6 +238,7 @@ void LearnCaptureService::restoreAnalysis(const LearnResult& result)
 {
     manualResult = result;
     hasManualResult = result.isUsable();
+    contentChanged();
 }
 
 void LearnCaptureService::setAutoEnabled(bool enabled)
@@ -296,7 +302,10 @@ void LearnCaptureService::drainNow()
     const auto room = std::max<std::int64_t>(0, limitSamples() - capturedSamples());
     const int allowed = static_cast<int>(std::min<std::int64_t>(room, ready));
     if (allowed > 0)
+    {
         recordedSegments.back().append(drainScratch.data(), allowed, config.peakBlock);
+        contentChanged();
+    }
     if (allowed < ready)
     {
         armed = false;
@@ -425,6 +434,7 @@ void LearnCaptureService::deliverAutoResult(const LearnResult& result)
 {
     autoResult = result;
     hasAutoResult = result.isUsable();
+    contentChanged();
     autoRunning = false;
 }
 

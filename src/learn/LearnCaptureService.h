@@ -112,6 +112,9 @@ public:
     bool analysisIsAuto() const { return !hasManualResult && hasAutoResult; }
     /** The manual analysis when there is one, else the automatic one; test hasAnalysis first. */
     const LearnResult& analysis() const { return hasManualResult ? manualResult : autoResult; }
+    /** Moves on whenever the segments or either analysis change: what is drawn from them
+        needs redrawing only then. */
+    std::uint32_t contentVersion() const { return contentVersionCounter.load(); }
 
     // Message thread: the timer's work, callable directly.
     void timerCallback() override;
@@ -149,6 +152,7 @@ private:
     void discardStaleManualAudio();
     void startSegment();
     void clearAutoCapture();
+    void contentChanged() { ++contentVersionCounter; }
     std::int64_t capturedSamples() const;
     std::int64_t limitSamples() const;
 
@@ -181,6 +185,8 @@ private:
     std::atomic<bool> autoRunning{false};
     LearnResult autoResult;
     bool hasAutoResult = false;
+    // Atomic: the segments change on the message thread, the ring may be cleared elsewhere.
+    std::atomic<std::uint32_t> contentVersionCounter{0};
 
     // Recursive: the timer's steps take it and call each other.
     mutable juce::CriticalSection ringLock;

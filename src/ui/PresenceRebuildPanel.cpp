@@ -137,6 +137,7 @@ PresenceRebuildPanel::PresenceRebuildPanel(TavelornAudioProcessor& p)
         buildCorrectionForDisplay();
 
     updateButtonStates();
+    drawnInputs = currentPlotInputs();
     startTimerHz(k::ui::capturePanelTimerHz);
 }
 
@@ -222,6 +223,7 @@ void PresenceRebuildPanel::wireButtons()
 //==============================================================================
 void PresenceRebuildPanel::buildCorrectionForDisplay()
 {
+    ++correctionVersion;
     if (!capture.hasAnalysis())
     {
         correctionValid = false;
@@ -292,6 +294,7 @@ void PresenceRebuildPanel::onReset()
         capture.resetCapture();
         correctionValid = false;
         correction = {};
+        ++correctionVersion;
         processor.revertLearnedProfile();
         applyButton.setToggleState(false, juce::dontSendNotification);
         resetConfirmDeadline = 0;
@@ -466,12 +469,29 @@ void PresenceRebuildPanel::tick()
     if (resultMessageUntil == 0)
         hintLabel.setText(hintTextFor(facts), juce::dontSendNotification);
 
-    repaint(waveformArea);
-    if (facts.hasAnalysis)
+    // Redrawing the plots costs far more than comparing what they show.
+    const auto inputs = currentPlotInputs();
+    if (inputs != drawnInputs)
     {
+        drawnInputs = inputs;
+        repaint(waveformArea);
         repaint(envelopeArea);
         repaint(statsArea);
     }
+}
+
+bool PresenceRebuildPanel::switchOn(const juce::ParameterID& id) const
+{
+    const auto* raw = processor.parameters.getRawParameterValue(id.getParamID());
+    return raw != nullptr && raw->load() > 0.5f;
+}
+
+PresenceRebuildPanel::PlotInputs PresenceRebuildPanel::currentPlotInputs() const
+{
+    return {capture.contentVersion(),
+            correctionVersion,
+            {switchOn(params::subEnabled), switchOn(params::harmEnabled),
+             switchOn(params::presenceEnabled)}};
 }
 
 //==============================================================================
@@ -615,11 +635,6 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
         maxBoost = std::max(maxBoost, note.harmCorrection);
         maxCut = std::max(maxCut, -note.harmCorrection);
     }
-    const auto switchOn = [this](const juce::ParameterID& id)
-    {
-        const auto* raw = processor.parameters.getRawParameterValue(id.getParamID());
-        return raw != nullptr && raw->load() > 0.5f;
-    };
     const float reference = correction.levelReference;
     struct DriveRow
     {

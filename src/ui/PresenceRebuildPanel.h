@@ -5,8 +5,10 @@
 #include "sub/EnvelopeTemplate.h"
 #include "sub/HarmCorrection.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +143,24 @@ private:
     void launchImport();
     void showResultMessage(const juce::String& text);
 
+    /** What the waveform, envelope and statistics plots are drawn from: a tick redraws them
+        only when this has changed. */
+    struct PlotInputs
+    {
+        std::uint32_t captureVersion = 0;
+        std::uint32_t correctionVersion = 0;
+        std::array<bool, 3> driveSwitches{}; // SUB, HARM, EQ as the drives list shows them
+        bool operator!=(const PlotInputs& other) const
+        {
+            return captureVersion != other.captureVersion ||
+                   correctionVersion != other.correctionVersion ||
+                   driveSwitches != other.driveSwitches;
+        }
+    };
+    PlotInputs currentPlotInputs() const;
+    /** A module switch as the drives list shows it. */
+    bool switchOn(const juce::ParameterID& id) const;
+
     TavelornAudioProcessor& processor;
     learn::LearnCaptureService& capture;
 
@@ -164,6 +184,8 @@ private:
     juce::TextButton applyButton{"Apply"};
     learn::CorrectionTable correction;
     bool correctionValid = false;
+    std::uint32_t correctionVersion = 0;
+    PlotInputs drawnInputs;
     juce::Rectangle<int> waveformArea;
     juce::Rectangle<int> envelopeArea;
     juce::Rectangle<int> statsArea;

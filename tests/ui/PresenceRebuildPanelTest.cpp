@@ -11,6 +11,7 @@
 #include "support/ImageChecks.h"
 #include "support/LearnSamples.h"
 #include "support/ProcessorHarness.h"
+#include "support/RepaintRecorder.h"
 #include "ui/TavelornLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +380,54 @@ TEST(CapturePanel, StopAndAnalyzeWithoutNotesAppliesNothing)
     EXPECT_FALSE(p.isCorrectionValid());
     EXPECT_TRUE(p.getStatusLabel().getText().endsWith("   [analyzed]"));
     EXPECT_EQ(p.getHintLabel().getText(), noNotesHint);
+}
+
+// The overview, envelope and statistics plots are redrawn when what they show changes (the
+// capture grows, an analysis arrives, the table is rebuilt, a module it drives is switched),
+// and a tick with nothing new leaves them alone.
+TEST(CapturePanel, PlotsRedrawOnlyWhenWhatTheyShowChanges)
+{
+    PanelFixture f;
+    auto& p = *f.panel;
+    p.setVisible(true);
+    tavelorn::test::RepaintRecorder recorder(p);
+    const auto plotsRepaintedByATick = [&]
+    {
+        recorder.clear();
+        p.tick();
+        const auto areas = recorder.areas();
+        return areas.intersects(p.getWaveformArea()) && areas.intersects(p.getEnvelopeArea()) &&
+               areas.intersects(p.getStatsArea());
+    };
+    const auto plotsUntouchedByATick = [&]
+    {
+        recorder.clear();
+        p.tick();
+        const auto areas = recorder.areas();
+        return !areas.intersects(p.getWaveformArea()) && !areas.intersects(p.getEnvelopeArea()) &&
+               !areas.intersects(p.getStatsArea());
+    };
+
+    EXPECT_TRUE(plotsUntouchedByATick()) << "idle";
+
+    p.getRecordNewButton().onClick();
+    f.record(1.0, 0.3f);
+    EXPECT_TRUE(plotsRepaintedByATick()) << "the capture grew";
+    EXPECT_TRUE(plotsUntouchedByATick()) << "recording, nothing drained";
+
+    p.getStopAnalyzeButton().onClick();
+    EXPECT_TRUE(plotsRepaintedByATick()) << "analysed";
+    EXPECT_TRUE(plotsUntouchedByATick()) << "analysed, nothing new";
+
+    f.processor.learnCapture.restoreAnalysis(tavelorn::test::sampleResult());
+    EXPECT_TRUE(plotsRepaintedByATick()) << "another analysis";
+
+    p.getTargetCombo().setSelectedItemIndex(1, juce::sendNotificationSync);
+    EXPECT_TRUE(plotsRepaintedByATick()) << "the table was rebuilt";
+
+    tavelorn::test::setPlain(f.processor, params::harmEnabled, 1.0f);
+    EXPECT_TRUE(plotsRepaintedByATick()) << "HARM switched";
+    EXPECT_TRUE(plotsUntouchedByATick()) << "nothing new";
 }
 
 TEST(CapturePanel, ApplyWithoutAValidTableRevertsAndTurnsOff)
