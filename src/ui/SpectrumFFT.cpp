@@ -19,16 +19,22 @@ constexpr float magnitudeEpsilon = 1e-9f;
 } // namespace
 
 SpectrumFFT::SpectrumFFT()
-    : fft(kui::spectrumFftOrder)
+    : halfFft(kui::spectrumFftOrder - 1)
     , ring(fftSize, 0.0f)
     , window(fftSize)
-    , work(2 * fftSize, 0.0f)
+    , unwrapped(fftSize, 0.0f)
+    , packed(binCount)
+    , halfSpectrum(binCount)
+    , twiddles(binCount)
+    , magnitudes(binCount, 0.0f)
     , levels(binCount, kui::spectrumFloorDb)
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
     for (int j = 0; j < fftSize; ++j)
         window[static_cast<size_t>(j)] =
             static_cast<float>(0.5 * (1.0 - std::cos(twoPi * j / (fftSize - 1))));
+    for (int k = 0; k < binCount; ++k)
+        twiddles[static_cast<size_t>(k)] = std::polar(1.0, -twoPi * k / fftSize);
 }
 
 void SpectrumFFT::push(const float* samples, int n)
@@ -49,22 +55,46 @@ void SpectrumFFT::compute(double sampleRate)
     if (!(sampleRate > 0.0))
         return;
 
-    // Oldest first: the write index points at the oldest sample.
-    for (int j = 0; j < fftSize; ++j)
-    {
-        const auto idx = static_cast<size_t>(j);
-        work[idx] = ring[static_cast<size_t>((writeIndex + j) % fftSize)] * window[idx];
-    }
-    std::fill(work.begin() + fftSize, work.end(), 0.0f);
-    fft.performFrequencyOnlyForwardTransform(work.data());
-
+    transformWindowed();
     for (int bin = 0; bin < binCount; ++bin)
     {
         const auto idx = static_cast<size_t>(bin);
-        const float db = 20.0f * std::log10(work[idx] * magnitudeScale + magnitudeEpsilon);
+        const float db = 20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
         levels[idx] = std::max(db, levels[idx] - kui::spectrumPeakFallDb);
     }
     binWidthHz = static_cast<float>(sampleRate / fftSize);
+}
+
+void SpectrumFFT::transformWindowed()
+{
+    // Oldest first: the write index points at the oldest sample. Unwrapping the ring first
+    // keeps the index arithmetic out of the packing loop, where even samples become the real
+    // parts and odd ones the imaginary parts.
+    const auto oldest = static_cast<size_t>(writeIndex);
+    std::copy(ring.begin() + static_cast<std::ptrdiff_t>(oldest), ring.end(), unwrapped.begin());
+    std::copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(oldest),
+              unwrapped.end() - static_cast<std::ptrdiff_t>(oldest));
+    for (size_t m = 0; m < static_cast<size_t>(binCount); ++m)
+        packed[m] = {unwrapped[2 * m] * window[2 * m], unwrapped[2 * m + 1] * window[2 * m + 1]};
+    halfFft.perform(packed.data(), halfSpectrum.data(), false);
+
+    // With Z the half-size transform, the even samples' spectrum is (Z[k] + conj Z[-k]) / 2,
+    // the odd samples' (Z[k] - conj Z[-k]) / 2i, and the whole X[k] = E[k] + e^(-2 pi i k/N) O[k].
+    // Written out in real arithmetic: the library's complex product and absolute value guard
+    // against overflow and cost several times more, for values that never come near it.
+    for (size_t k = 0; k < static_cast<size_t>(binCount); ++k)
+    {
+        const Complex z = halfSpectrum[k];
+        const Complex m = halfSpectrum[(static_cast<size_t>(binCount) - k) % binCount];
+        const float evenRe = 0.5f * (z.real() + m.real());
+        const float evenIm = 0.5f * (z.imag() - m.imag());
+        const float oddRe = 0.5f * (z.imag() + m.imag());
+        const float oddIm = -0.5f * (z.real() - m.real());
+        const Complex w = twiddles[k];
+        const float re = evenRe + w.real() * oddRe - w.imag() * oddIm;
+        const float im = evenIm + w.real() * oddIm + w.imag() * oddRe;
+        magnitudes[k] = std::sqrt(re * re + im * im);
+    }
 }
 
 } // namespace tavelorn::ui

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <complex>
 #include <vector>
 
 namespace tavelorn::ui
@@ -28,11 +29,22 @@ public:
     float binHz() const { return binWidthHz; }
 
 private:
-    juce::dsp::FFT fft;
+    using Complex = std::complex<float>;
+
+    /** The magnitudes of bins 0 .. binCount-1 of the windowed ring into magnitudes. */
+    void transformWindowed();
+
+    // A real transform of fftSize samples is done as a complex one of half the size over the
+    // even and odd samples, then split: half the work of the framework's real-only path.
+    juce::dsp::FFT halfFft;
     std::vector<float> ring;
     int writeIndex = 0;
     std::vector<float> window;
-    std::vector<float> work;
+    std::vector<float> unwrapped; // the ring, oldest sample first
+    std::vector<Complex> packed;
+    std::vector<Complex> halfSpectrum;
+    std::vector<Complex> twiddles; // e^(-2 pi i k / fftSize), k < binCount
+    std::vector<float> magnitudes;
     std::vector<float> levels;
     float binWidthHz = 0.0f;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace
@@ -49,6 +50,47 @@ TEST(SpectrumFFT, FullScaleSineOnABinReadsZeroDb)
     EXPECT_NEAR(fft.spectrum()[bin], 0.0f, 0.05f);
     // Half scale reads 6 dB lower; two bins away the window's skirt is far down.
     EXPECT_LT(fft.spectrum()[bin + 3], -30.0f);
+}
+
+// Every bin, from DC to the last, reads what a direct transform of the windowed samples
+// gives: a signal with energy everywhere (three tones over a low noise floor) shows any bin
+// that the even/odd split mixes up with another.
+TEST(SpectrumFFT, BinsMatchADirectTransform)
+{
+    constexpr int n = SpectrumFFT::fftSize;
+    std::vector<float> samples(static_cast<size_t>(n));
+    juce::Random random(7);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        const double tones = 0.5 * std::sin(juce::MathConstants<double>::twoPi * 55.0 * t) +
+                             0.2 * std::sin(juce::MathConstants<double>::twoPi * 1234.5 * t) +
+                             0.1 * std::cos(juce::MathConstants<double>::twoPi * 17000.0 * t);
+        samples[static_cast<size_t>(i)] =
+            static_cast<float>(tones + 0.01 * (random.nextDouble() - 0.5));
+    }
+    SpectrumFFT fft;
+    fft.push(samples.data(), n);
+    fft.compute(rate);
+
+    const auto directDb = [&](int bin)
+    {
+        std::complex<double> sum = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const double hann =
+                0.5 * (1.0 - std::cos(juce::MathConstants<double>::twoPi * j / (n - 1)));
+            sum += samples[static_cast<size_t>(j)] * hann *
+                   std::polar(1.0, -juce::MathConstants<double>::twoPi * bin * j / n);
+        }
+        return 20.0 * std::log10(std::abs(sum) * 4.0 / n + 1e-9);
+    };
+    for (const int bin : {0, 1, 9, 10, 11, 500, 1000, 2048, 2900, 2901, 4000, 4095})
+    {
+        SCOPED_TRACE(bin);
+        // Float rounding over 8192 points: far below what a trace can show.
+        EXPECT_NEAR(fft.spectrum()[static_cast<size_t>(bin)], directDb(bin), 0.02);
+    }
 }
 
 TEST(SpectrumFFT, PeaksFallFourDbPerComputation)
