@@ -355,16 +355,23 @@ void SpectrumView::strokeTrace(juce::Graphics& g, const std::vector<float>& leve
 {
     if (levels.empty())
         return;
+    // Only the columns that can reach the area being repainted: a tick usually repaints a few
+    // runs of columns, and stroking the whole trace for each would cost most of the paint.
+    // Segments further out than the stroke's reach leave no pixel in the clip.
     const int left = static_cast<int>(std::ceil(plotArea().getX()));
+    const int reachPx = static_cast<int>(std::ceil(thickness)) + 2;
+    const auto clip = g.getClipBounds();
+    const int count = static_cast<int>(levels.size());
+    const int first = std::max(0, clip.getX() - reachPx - left);
+    const int last = std::min(count - 1, clip.getRight() + reachPx - left);
+    if (first >= last)
+        return;
     juce::Path path;
-    for (size_t i = 0; i < levels.size(); ++i)
-    {
-        const auto x = static_cast<float>(left + static_cast<int>(i));
-        if (i == 0)
-            path.startNewSubPath(x, yForDb(levels[i]));
-        else
-            path.lineTo(x, yForDb(levels[i]));
-    }
+    path.preallocateSpace(3 * (last - first + 1));
+    path.startNewSubPath(static_cast<float>(left + first),
+                         yForDb(levels[static_cast<size_t>(first)]));
+    for (int i = first + 1; i <= last; ++i)
+        path.lineTo(static_cast<float>(left + i), yForDb(levels[static_cast<size_t>(i)]));
     g.setColour(colour);
     g.strokePath(path, juce::PathStrokeType(thickness, juce::PathStrokeType::curved));
 }

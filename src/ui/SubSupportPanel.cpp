@@ -37,6 +37,8 @@ constexpr int chainRowGap = 6;
 constexpr int movableSlots = 5;
 
 // Section stack.
+// A group's title is centred on its top outline and stands this far above it.
+constexpr int groupTitleOverhang = 7;
 constexpr int minContentWidth = 360;
 constexpr int scrollBarAllowance = 12;
 constexpr int contentHeight = 1052;
@@ -877,15 +879,25 @@ void SubSupportPanel::visibilityChanged()
 
 void SubSupportPanel::paintSections(juce::Graphics& g)
 {
+    // A tick repaints a few plots: outlines and plots outside the repainted area are skipped
+    // rather than drawn and clipped away.
     for (size_t i = 0; i < sectionBounds.size(); ++i)
-        TavelornLookAndFeel::drawGroup(g, sectionBounds[i], sectionTitles[i]);
+        if (g.clipRegionIntersects(sectionBounds[i].expanded(1, groupTitleOverhang)))
+            TavelornLookAndFeel::drawGroup(g, sectionBounds[i], sectionTitles[i]);
     TavelornLookAndFeel::strokeWell(g, spectrumView.getBounds());
 
-    SetupSectionPlots::paintHarm(g, plotBounds[harmPlot], plotViews.harm);
-    SetupSectionPlots::paintSat(g, plotBounds[satPlot], plotViews.sat);
-    SetupSectionPlots::paintEq(g, plotBounds[eqPlot], plotViews.eq);
-    SetupSectionPlots::paintComp(g, plotBounds[compPlot], plotViews.comp);
-    SetupSectionPlots::paintWide(g, plotBounds[widePlot], plotViews.wide);
+    const auto needed = [this, &g](int plot)
+    { return g.clipRegionIntersects(plotRepaintArea(plot)); };
+    if (needed(harmPlot))
+        SetupSectionPlots::paintHarm(g, plotBounds[harmPlot], plotViews.harm);
+    if (needed(satPlot))
+        SetupSectionPlots::paintSat(g, plotBounds[satPlot], plotViews.sat);
+    if (needed(eqPlot))
+        SetupSectionPlots::paintEq(g, plotBounds[eqPlot], plotViews.eq);
+    if (needed(compPlot))
+        SetupSectionPlots::paintComp(g, plotBounds[compPlot], plotViews.comp);
+    if (needed(widePlot))
+        SetupSectionPlots::paintWide(g, plotBounds[widePlot], plotViews.wide);
 }
 
 } // namespace tavelorn::ui
