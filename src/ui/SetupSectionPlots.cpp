@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tavelorn::ui
 {
@@ -88,6 +89,130 @@ void paintGridLines(juce::Graphics& g, juce::Rectangle<int> well)
     for (const float hz : gridHz)
         g.drawVerticalLine(juce::roundToInt(SetupSectionPlots::xForFreq(left, width, hz)),
                            static_cast<float>(well.getY()), static_cast<float>(well.getBottom()));
+}
+
+// ---- geometry, shared by the paint functions and the parts --------------------------------
+
+constexpr float harmBarReach = 11.0f;     // a bar's label is 20 units wide, the bar 2
+constexpr float harmDetectedReach = 1.0f; // the detected-note line is 1 unit wide
+constexpr int shelfLabelReach = 48;       // the shelf label starts 3 units right, 44 wide
+constexpr float wideTrackHeight = 14.0f;
+constexpr float wideTickOverhang = 3.0f; // the centre tick stands out of the track
+
+juce::Rectangle<int> statusLineOf(juce::Rectangle<int> plot)
+{
+    return plot.withHeight(statusLineHeight);
+}
+
+juce::Rectangle<int> belowStatusLine(juce::Rectangle<int> plot)
+{
+    return plot.withTrimmedTop(statusLineHeight);
+}
+
+juce::Rectangle<float> harmBarArea(juce::Rectangle<int> well)
+{
+    return well.reduced(4).toFloat();
+}
+
+struct HarmBar
+{
+    int partial = 0;
+    float x = 0.0f;
+    float share = 0.0f; // of the bar area's height
+};
+
+std::vector<HarmBar> harmBarsOf(juce::Rectangle<float> area, const sub::HarmEngine::Snapshot& s)
+{
+    const float reference =
+        std::max(0.000001f, *std::max_element(s.voiceGain.begin(), s.voiceGain.end()));
+    std::vector<HarmBar> bars;
+    for (int k = 0; k < sub::HarmEngine::voiceCount; ++k)
+    {
+        if (!SetupSectionPlots::harmPartialShown(s, k))
+            continue;
+        const auto i = static_cast<size_t>(k);
+        bars.push_back({k, SetupSectionPlots::xForFreq(area.getX(), area.getWidth(), s.voiceHz[i]),
+                        juce::jlimit(minBarShare, 1.0f, s.voiceGain[i] / reference)});
+    }
+    return bars;
+}
+
+std::optional<float> harmDetectedX(juce::Rectangle<float> area, const sub::HarmEngine::Snapshot& s)
+{
+    if (!(s.detectedHz > lowEdgeHz))
+        return std::nullopt;
+    return SetupSectionPlots::xForFreq(area.getX(), area.getWidth(), s.detectedHz);
+}
+
+struct EqWells
+{
+    juce::Rectangle<int> cut;
+    juce::Rectangle<int> spectra;
+};
+
+EqWells eqWellsOf(juce::Rectangle<int> belowStatus)
+{
+    const int cutHeight =
+        std::max(minCutWellHeight,
+                 static_cast<int>(static_cast<float>(belowStatus.getHeight()) * cutWellShare));
+    EqWells wells;
+    wells.cut = belowStatus.removeFromTop(cutHeight);
+    belowStatus.removeFromTop(eqWellGap);
+    wells.spectra = belowStatus;
+    return wells;
+}
+
+bool cutCurveHidden(const SetupSectionPlots::Texts& texts, const SetupSectionPlots::EqView& v)
+{
+    return texts.firstWell.isNotEmpty() || v.cutDb == nullptr;
+}
+
+bool shelfMarkerShown(const SetupSectionPlots::EqView& v)
+{
+    const float hz = v.snapshot.shelfHz;
+    return v.snapshot.active && hz > lowEdgeHz && hz < highEdgeHz;
+}
+
+struct CompWells
+{
+    juce::Rectangle<int> transfer;
+    juce::Rectangle<int> history;
+};
+
+CompWells compWellsOf(juce::Rectangle<int> belowStatus)
+{
+    CompWells wells;
+    wells.transfer =
+        belowStatus.removeFromLeft(std::min(compTransferWidth, belowStatus.getWidth() / 2));
+    belowStatus.removeFromLeft(compWellGap);
+    wells.history = belowStatus;
+    return wells;
+}
+
+bool compActive(const SetupSectionPlots::CompView& v)
+{
+    return v.enabled && v.amountPct >= 0.5f;
+}
+
+juce::Rectangle<int> wideMeterAreaOf(juce::Rectangle<int> well)
+{
+    return well.reduced(6, 8);
+}
+
+float wideTrackTop(juce::Rectangle<float> meter)
+{
+    return meter.getCentreY() - wideTrackHeight / 2.0f;
+}
+
+// The rows the meter draws in: the track and the centre tick standing out of it.
+juce::Rectangle<int> wideMeterBandOf(juce::Rectangle<int> well)
+{
+    const float trackTop = wideTrackTop(wideMeterAreaOf(well).toFloat());
+    const float top = trackTop - wideTickOverhang;
+    const float bottom = trackTop + wideTrackHeight + wideTickOverhang;
+    return juce::Rectangle<int>::leftTopRightBottom(
+        well.getX(), static_cast<int>(std::floor(top)) - 1, well.getRight(),
+        static_cast<int>(std::ceil(bottom)) + 1);
 }
 
 void drawSmallText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
@@ -193,9 +318,8 @@ SetupSectionPlots::Texts SetupSectionPlots::wideTexts(const WideView& v)
     return t;
 }
 
-// ---- faces -------------------------------------------------------------------------------
-// Each face follows its paint function: what an empty state hides is left out, so a module
-// that is off never repaints for an engine that keeps moving.
+// ---- parts -------------------------------------------------------------------------------
+// Each plot's parts follow its paint function, through the same geometry helpers.
 
 namespace
 {
@@ -218,61 +342,134 @@ void appendSpectrum(SetupSectionPlots::Face& face, const std::vector<float>* spe
     for (const float level : *spectrum)
         face.push_back(juce::jlimit(spectrumFloorDb, 0.0f, level));
 }
+
+// The status line's glyphs may reach a pixel past their line.
+SetupSectionPlots::Part statusPart(juce::Rectangle<int> plot, const juce::String& text)
+{
+    return {statusLineOf(plot).expanded(0, 1), {}, text};
+}
+
+// A vertical band of a well around x, reach to either side plus a pixel of antialiasing.
+juce::Rectangle<int> columnAround(float x, float reach, juce::Rectangle<int> well)
+{
+    return juce::Rectangle<int>::leftTopRightBottom(
+        static_cast<int>(std::floor(x - reach)) - 1, well.getY(),
+        static_cast<int>(std::ceil(x + reach)) + 1, well.getBottom());
+}
 } // namespace
 
-SetupSectionPlots::Face SetupSectionPlots::harmFace(const HarmView& v)
+SetupSectionPlots::Parts SetupSectionPlots::harmParts(juce::Rectangle<int> plot, const HarmView& v)
 {
-    const auto& s = v.snapshot;
-    Face face{flag(v.enabled), flag(v.natural), flag(s.active), s.harmonic2Hz};
-    if (!(v.enabled && s.active))
-        return face;
-    face.push_back(s.detectedHz);
-    face.insert(face.end(), s.voiceHz.begin(), s.voiceHz.end());
-    face.insert(face.end(), s.voiceGain.begin(), s.voiceGain.end());
-    return face;
+    const auto texts = harmTexts(v);
+    Parts parts{statusPart(plot, texts.status)};
+    const auto well = belowStatusLine(plot);
+    if (texts.firstWell.isNotEmpty())
+    {
+        parts.push_back({well, {}, texts.firstWell});
+        return parts;
+    }
+    const auto area = harmBarArea(well);
+    for (const auto& bar : harmBarsOf(area, v.snapshot))
+        parts.push_back({columnAround(bar.x, harmBarReach, well),
+                         {static_cast<float>(bar.partial), bar.x, bar.share},
+                         {}});
+    if (const auto x = harmDetectedX(area, v.snapshot))
+        parts.push_back({columnAround(*x, harmDetectedReach, well), {*x}, {}});
+    return parts;
 }
 
-SetupSectionPlots::Face SetupSectionPlots::satFace(const SatView& v)
+SetupSectionPlots::Parts SetupSectionPlots::satParts(juce::Rectangle<int> plot, const SatView& v)
 {
+    const auto texts = satTexts(v);
+    Parts parts{statusPart(plot, texts.status)};
+    const auto well = belowStatusLine(plot);
     if (!v.enabled)
-        return {0.0f};
-    return {1.0f, static_cast<float>(v.type), v.amountPct, v.loHz, v.hiHz, flag(v.signal)};
+        parts.push_back({well, {}, texts.firstWell});
+    else
+        parts.push_back({well, {static_cast<float>(v.type), v.amountPct}, {}});
+    return parts;
 }
 
-SetupSectionPlots::Face SetupSectionPlots::eqFace(const EqView& v)
+SetupSectionPlots::Parts SetupSectionPlots::eqParts(juce::Rectangle<int> plot, const EqView& v)
 {
-    const auto& s = v.snapshot;
-    Face face{flag(v.enabled), flag(v.curveValid), flag(s.active),
-              s.gainDb,        s.shelfHz,          v.amountPct};
-    if (v.curveValid && v.cutDb != nullptr)
+    const auto texts = eqTexts(v);
+    Parts parts{statusPart(plot, texts.status)};
+    const auto wells = eqWellsOf(belowStatusLine(plot));
+    // The shelf marker's label may stand past the well's right edge.
+    const auto cutArea = wells.cut.withRight(wells.cut.getRight() + shelfLabelReach);
+    if (cutCurveHidden(texts, v))
+    {
+        parts.push_back({cutArea, {}, texts.firstWell});
+    }
+    else
+    {
+        Face face{v.amountPct, shelfMarkerShown(v) ? v.snapshot.shelfHz : -1.0f};
         face.insert(face.end(), v.cutDb->begin(), v.cutDb->end());
-    appendSpectrum(face, v.inputDb, v.inputBinHz);
-    appendSpectrum(face, v.postEqDb, v.postEqBinHz);
-    return face;
+        parts.push_back({cutArea, std::move(face), {}});
+    }
+    Face spectra;
+    appendSpectrum(spectra, v.inputDb, v.inputBinHz);
+    appendSpectrum(spectra, v.postEqDb, v.postEqBinHz);
+    parts.push_back({wells.spectra, std::move(spectra), {}});
+    return parts;
 }
 
-SetupSectionPlots::Face SetupSectionPlots::compFace(const CompView& v)
+SetupSectionPlots::Parts SetupSectionPlots::compParts(juce::Rectangle<int> plot, const CompView& v)
 {
-    if (!(v.enabled && v.amountPct >= 0.5f))
-        return {0.0f};
+    const auto texts = compTexts(v);
+    Parts parts{statusPart(plot, texts.status)};
+    const auto wells = compWellsOf(belowStatusLine(plot));
+    if (!compActive(v))
+    {
+        parts.push_back({wells.transfer, {}, texts.firstWell});
+        parts.push_back({wells.history, {}, texts.secondWell});
+        return parts;
+    }
     const auto& s = v.snapshot;
-    Face face{1.0f, flag(v.levelMode), v.amountPct, s.referenceDb, s.gainDb, s.levelDb};
+    const bool dotShown = s.levelDb > compSilentDb;
+    parts.push_back({wells.transfer,
+                     {flag(v.levelMode), v.amountPct, s.referenceDb, flag(dotShown),
+                      dotShown ? s.levelDb : 0.0f, dotShown ? s.gainDb : 0.0f},
+                     {}});
     // The history as drawn, oldest first: a ring that moved on over equal values looks the same.
+    Face history;
     if (v.history != nullptr)
     {
-        const auto& history = *v.history;
-        const int count = static_cast<int>(history.size());
+        const int count = static_cast<int>(v.history->size());
         for (int k = 0; k < count; ++k)
-            face.push_back(history[static_cast<size_t>((v.historyPos + k) % count)]);
+            history.push_back((*v.history)[static_cast<size_t>((v.historyPos + k) % count)]);
     }
-    return face;
+    parts.push_back({wells.history, std::move(history), {}});
+    return parts;
 }
 
-SetupSectionPlots::Face SetupSectionPlots::wideFace(const WideView& v)
+SetupSectionPlots::Parts SetupSectionPlots::wideParts(juce::Rectangle<int> plot, const WideView& v)
 {
-    if (!(v.enabled && v.amountPct >= 0.5f))
-        return {0.0f};
-    return {1.0f, v.snapshot.correlation, v.snapshot.highpassHz};
+    const auto texts = wideTexts(v);
+    Parts parts{statusPart(plot, texts.status)};
+    const auto well = belowStatusLine(plot);
+    if (texts.firstWell.isNotEmpty())
+        parts.push_back({well, {}, texts.firstWell});
+    else
+        parts.push_back({wideMeterBandOf(well), {wideMeterFraction(v.snapshot.correlation)}, {}});
+    return parts;
+}
+
+juce::RectangleList<int> SetupSectionPlots::changedAreas(const Parts& before, const Parts& after)
+{
+    juce::RectangleList<int> areas;
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i)
+    {
+        const bool hadPart = i < before.size();
+        const bool hasPart = i < after.size();
+        if (hadPart && hasPart && before[i] == after[i])
+            continue;
+        if (hadPart)
+            areas.add(before[i].area);
+        if (hasPart)
+            areas.add(after[i].area);
+    }
+    return areas;
 }
 
 // ---- numbers -----------------------------------------------------------------------------
@@ -374,33 +571,26 @@ void SetupSectionPlots::paintHarm(juce::Graphics& g, juce::Rectangle<int> plot, 
     if (texts.firstWell.isNotEmpty())
         paintEmptyState(g, well, texts.firstWell);
     else
-        paintHarmBars(g, well.reduced(4), v);
+        paintHarmBars(g, well, v);
 }
 
 void SetupSectionPlots::paintHarmBars(juce::Graphics& g, juce::Rectangle<int> well,
                                       const HarmView& v)
 {
-    const auto& s = v.snapshot;
-    const float reference =
-        std::max(0.000001f, *std::max_element(s.voiceGain.begin(), s.voiceGain.end()));
-    const auto area = well.toFloat();
-    for (int k = 0; k < sub::HarmEngine::voiceCount; ++k)
+    const auto area = harmBarArea(well);
+    for (const auto& bar : harmBarsOf(area, v.snapshot))
     {
-        if (!harmPartialShown(s, k))
-            continue;
-        const auto i = static_cast<size_t>(k);
-        const float x = xForFreq(area.getX(), area.getWidth(), s.voiceHz[i]);
-        const float share = juce::jlimit(minBarShare, 1.0f, s.voiceGain[i] / reference);
         g.setColour(theme::accentData.withAlpha(0.85f));
-        g.drawLine(x, area.getBottom(), x, area.getBottom() - area.getHeight() * share, 2.0f);
-        drawSmallText(g, juce::String(k + 2) + "f", {x - 10.0f, area.getY(), 20.0f, 10.0f},
-                      theme::textScale, juce::Justification::centred);
+        g.drawLine(bar.x, area.getBottom(), bar.x, area.getBottom() - area.getHeight() * bar.share,
+                   2.0f);
+        drawSmallText(g, juce::String(bar.partial + 2) + "f",
+                      {bar.x - 10.0f, area.getY(), 20.0f, 10.0f}, theme::textScale,
+                      juce::Justification::centred);
     }
-    if (s.detectedHz > lowEdgeHz)
+    if (const auto x = harmDetectedX(area, v.snapshot))
     {
-        const float x = xForFreq(area.getX(), area.getWidth(), s.detectedHz);
         g.setColour(theme::textMuted.withAlpha(0.6f));
-        g.drawLine(x, area.getY(), x, area.getBottom(), 1.0f);
+        g.drawLine(*x, area.getY(), *x, area.getBottom(), 1.0f);
     }
 }
 
@@ -477,18 +667,14 @@ void SetupSectionPlots::paintSatBars(juce::Graphics& g, juce::Rectangle<int> par
 void SetupSectionPlots::paintEq(juce::Graphics& g, juce::Rectangle<int> plot, const EqView& v)
 {
     const auto texts = eqTexts(v);
-    auto rest = paintStatusLine(g, plot, texts.status);
-    const int cutHeight = std::max(
-        minCutWellHeight, static_cast<int>(static_cast<float>(rest.getHeight()) * cutWellShare));
-    const auto cutWell = rest.removeFromTop(cutHeight);
-    rest.removeFromTop(eqWellGap);
-    paintWell(g, cutWell);
-    if (texts.firstWell.isNotEmpty() || v.cutDb == nullptr)
-        paintEmptyState(g, cutWell, texts.firstWell);
+    const auto wells = eqWellsOf(paintStatusLine(g, plot, texts.status));
+    paintWell(g, wells.cut);
+    if (cutCurveHidden(texts, v))
+        paintEmptyState(g, wells.cut, texts.firstWell);
     else
-        paintCutCurve(g, cutWell.reduced(3), v);
-    paintWell(g, rest);
-    paintEqSpectra(g, rest.reduced(2), v);
+        paintCutCurve(g, wells.cut.reduced(3), v);
+    paintWell(g, wells.spectra);
+    paintEqSpectra(g, wells.spectra.reduced(2), v);
 }
 
 void SetupSectionPlots::paintCutCurve(juce::Graphics& g, juce::Rectangle<int> well, const EqView& v)
@@ -519,7 +705,7 @@ void SetupSectionPlots::paintCutCurve(juce::Graphics& g, juce::Rectangle<int> we
     g.fillPath(dashed);
 
     const float shelfHz = v.snapshot.shelfHz;
-    if (v.snapshot.active && shelfHz > lowEdgeHz && shelfHz < highEdgeHz)
+    if (shelfMarkerShown(v))
     {
         const float x = xForFreq(area.getX(), area.getWidth(), shelfHz);
         const float shelfDashes[] = {3.0f, 3.0f};
@@ -570,20 +756,17 @@ void SetupSectionPlots::paintEqSpectra(juce::Graphics& g, juce::Rectangle<int> w
 void SetupSectionPlots::paintComp(juce::Graphics& g, juce::Rectangle<int> plot, const CompView& v)
 {
     const auto texts = compTexts(v);
-    auto rest = paintStatusLine(g, plot, texts.status);
-    const auto transfer = rest.removeFromLeft(std::min(compTransferWidth, rest.getWidth() / 2));
-    rest.removeFromLeft(compWellGap);
-    paintWell(g, transfer);
-    paintWell(g, rest);
-    const bool active = v.enabled && v.amountPct >= 0.5f;
-    if (!active)
+    const auto wells = compWellsOf(paintStatusLine(g, plot, texts.status));
+    paintWell(g, wells.transfer);
+    paintWell(g, wells.history);
+    if (!compActive(v))
     {
-        paintEmptyState(g, transfer, texts.firstWell);
-        paintEmptyState(g, rest, texts.secondWell);
+        paintEmptyState(g, wells.transfer, texts.firstWell);
+        paintEmptyState(g, wells.history, texts.secondWell);
         return;
     }
-    paintCompTransfer(g, transfer.reduced(4), v);
-    paintCompHistory(g, rest.reduced(3), v);
+    paintCompTransfer(g, wells.transfer.reduced(4), v);
+    paintCompHistory(g, wells.history.reduced(3), v);
 }
 
 void SetupSectionPlots::paintCompTransfer(juce::Graphics& g, juce::Rectangle<int> well,
@@ -650,30 +833,30 @@ void SetupSectionPlots::paintWide(juce::Graphics& g, juce::Rectangle<int> plot, 
     if (texts.firstWell.isNotEmpty())
         paintEmptyState(g, well, texts.firstWell);
     else
-        paintWideMeter(g, well.reduced(6, 8), v);
+        paintWideMeter(g, wideMeterAreaOf(well), v);
 }
 
 void SetupSectionPlots::paintWideMeter(juce::Graphics& g, juce::Rectangle<int> well,
                                        const WideView& v)
 {
     const auto area = well.toFloat();
-    const float trackTop = area.getCentreY() - 7.0f;
-    const juce::Rectangle<float> track(area.getX(), trackTop, area.getWidth(), 14.0f);
+    const float trackTop = wideTrackTop(area);
+    const juce::Rectangle<float> track(area.getX(), trackTop, area.getWidth(), wideTrackHeight);
     g.setColour(theme::surfaceControl);
     g.fillRoundedRectangle(track, 3.0f);
     const float barWidth = wideMeterFraction(v.snapshot.correlation) * area.getWidth();
     if (barWidth > 0.0f)
     {
         g.setColour(theme::textParam.withAlpha(0.85f));
-        g.fillRoundedRectangle(track.withSizeKeepingCentre(barWidth, 14.0f), 3.0f);
+        g.fillRoundedRectangle(track.withSizeKeepingCentre(barWidth, wideTrackHeight), 3.0f);
     }
     g.setColour(theme::textMuted);
-    g.drawLine(area.getCentreX(), trackTop - 3.0f, area.getCentreX(), track.getBottom() + 3.0f,
-               1.0f);
-    drawSmallText(g, "L", {area.getX(), trackTop, 12.0f, 14.0f}, theme::textMuted,
+    g.drawLine(area.getCentreX(), trackTop - wideTickOverhang, area.getCentreX(),
+               track.getBottom() + wideTickOverhang, 1.0f);
+    drawSmallText(g, "L", {area.getX(), trackTop, 12.0f, wideTrackHeight}, theme::textMuted,
                   juce::Justification::centredLeft);
-    drawSmallText(g, "R", {area.getRight() - 12.0f, trackTop, 12.0f, 14.0f}, theme::textMuted,
-                  juce::Justification::centredRight);
+    drawSmallText(g, "R", {area.getRight() - 12.0f, trackTop, 12.0f, wideTrackHeight},
+                  theme::textMuted, juce::Justification::centredRight);
 }
 
 } // namespace tavelorn::ui

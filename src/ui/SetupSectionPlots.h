@@ -75,15 +75,36 @@ public:
         wide::WideEngine::Snapshot snapshot;
     };
 
-    /** The numbers a plot's picture is drawn from, in a fixed order: two views with equal
-        faces paint the same pixels, so a plot whose face did not change needs no repaint. */
+    /** The numbers a piece of a plot is drawn from, in a fixed order. */
     using Face = std::vector<float>;
 
-    static Face harmFace(const HarmView&);
-    static Face satFace(const SatView&);
-    static Face eqFace(const EqView&);
-    static Face compFace(const CompView&);
-    static Face wideFace(const WideView&);
+    /** A piece of a plot's picture that changes on its own (the status line, a well, one
+        harmonic bar): the area its pixels lie in, and the numbers and words they are drawn
+        from. Equal parts paint the same pixels, so a tick repaints only the parts that
+        changed rather than whole plots. */
+    struct Part
+    {
+        juce::Rectangle<int> area;
+        Face face;
+        juce::String words;
+
+        bool operator==(const Part& other) const
+        {
+            return area == other.area && face == other.face && words == other.words;
+        }
+    };
+    using Parts = std::vector<Part>;
+
+    /** A plot drawn at `plot` as parts, the status line first; what an empty state hides is
+        left out, so a module that is off never repaints for an engine that keeps moving. */
+    static Parts harmParts(juce::Rectangle<int> plot, const HarmView&);
+    static Parts satParts(juce::Rectangle<int> plot, const SatView&);
+    static Parts eqParts(juce::Rectangle<int> plot, const EqView&);
+    static Parts compParts(juce::Rectangle<int> plot, const CompView&);
+    static Parts wideParts(juce::Rectangle<int> plot, const WideView&);
+    /** What must be repainted when a plot's parts went from `before` to `after`: both areas
+        of every part that differs, and the areas of parts that came or went. */
+    static juce::RectangleList<int> changedAreas(const Parts& before, const Parts& after);
 
     static Texts harmTexts(const HarmView&);
     static Texts satTexts(const SatView&);

@@ -370,8 +370,13 @@ void SpectrumView::strokeTrace(juce::Graphics& g, const std::vector<float>& leve
     path.preallocateSpace(3 * (last - first + 1));
     path.startNewSubPath(static_cast<float>(left + first),
                          yForDb(levels[static_cast<size_t>(first)]));
+    // A level inside a run of equal levels (the floor of a quiet stretch) adds nothing to the
+    // line: its neighbours' segment passes through it. Leaving it out spares the stroker a
+    // joint per column there.
+    const auto level = [&levels](int i) { return levels[static_cast<size_t>(i)]; };
     for (int i = first + 1; i <= last; ++i)
-        path.lineTo(static_cast<float>(left + i), yForDb(levels[static_cast<size_t>(i)]));
+        if (i == last || level(i) != level(i - 1) || level(i) != level(i + 1))
+            path.lineTo(static_cast<float>(left + i), yForDb(level(i)));
     g.setColour(colour);
     g.strokePath(path, juce::PathStrokeType(thickness, juce::PathStrokeType::curved));
 }

@@ -37,8 +37,10 @@ constexpr int chainRowGap = 6;
 constexpr int movableSlots = 5;
 
 // Section stack.
-// A group's title is centred on its top outline and stands this far above it.
+// A group's title is centred on its top outline and stands this far above it; the outline's
+// rounded corners stay within the band along each edge.
 constexpr int groupTitleOverhang = 7;
+constexpr int groupEdgeBand = 8;
 constexpr int minContentWidth = 360;
 constexpr int scrollBarAllowance = 12;
 constexpr int contentHeight = 1052;
@@ -153,7 +155,7 @@ SubSupportPanel::SubSupportPanel(TavelornAudioProcessor& owner)
 
     tapBuffer.assign(static_cast<size_t>(kui::setupTapReadSamples), 0.0f);
     plotViews = readPlotViews();
-    plotFaces = facesOf(plotViews);
+    plotParts = partsOf(plotViews);
     startTimerHz(kui::setupRefreshHz);
 }
 
@@ -838,11 +840,13 @@ SubSupportPanel::PlotViews SubSupportPanel::readPlotViews() const
     return v;
 }
 
-std::array<SetupSectionPlots::Face, 5> SubSupportPanel::facesOf(const PlotViews& v)
+std::array<SetupSectionPlots::Parts, 5> SubSupportPanel::partsOf(const PlotViews& v) const
 {
-    return {SetupSectionPlots::harmFace(v.harm), SetupSectionPlots::satFace(v.sat),
-            SetupSectionPlots::eqFace(v.eq), SetupSectionPlots::compFace(v.comp),
-            SetupSectionPlots::wideFace(v.wide)};
+    return {SetupSectionPlots::harmParts(plotBounds[harmPlot], v.harm),
+            SetupSectionPlots::satParts(plotBounds[satPlot], v.sat),
+            SetupSectionPlots::eqParts(plotBounds[eqPlot], v.eq),
+            SetupSectionPlots::compParts(plotBounds[compPlot], v.comp),
+            SetupSectionPlots::wideParts(plotBounds[widePlot], v.wide)};
 }
 
 juce::Rectangle<int> SubSupportPanel::plotRepaintArea(int plot) const
@@ -857,13 +861,12 @@ juce::Rectangle<int> SubSupportPanel::plotRepaintArea(int plot) const
 void SubSupportPanel::updatePlots()
 {
     plotViews = readPlotViews();
-    auto faces = facesOf(plotViews);
-    for (size_t i = 0; i < faces.size(); ++i)
+    auto parts = partsOf(plotViews);
+    for (size_t i = 0; i < parts.size(); ++i)
     {
-        if (faces[i] == plotFaces[i])
-            continue;
-        plotFaces[i] = std::move(faces[i]);
-        sectionsContent.repaint(plotRepaintArea(static_cast<int>(i)));
+        for (const auto& area : SetupSectionPlots::changedAreas(plotParts[i], parts[i]))
+            sectionsContent.repaint(area);
+        plotParts[i] = std::move(parts[i]);
     }
 }
 
@@ -872,17 +875,28 @@ void SubSupportPanel::visibilityChanged()
     if (!isVisible())
         return;
     plotViews = readPlotViews();
-    plotFaces = facesOf(plotViews);
+    plotParts = partsOf(plotViews);
 }
 
 // ---- section faces -----------------------------------------------------------------------
+
+// A group's outline runs along its edges (its corners round off within groupEdgeBand) with
+// the title standing above the top edge: a repaint inside the group misses it altogether.
+bool SubSupportPanel::groupOutlineNeeded(const juce::Graphics& g, juce::Rectangle<int> group)
+{
+    const auto touched = [&g](juce::Rectangle<int> band) { return g.clipRegionIntersects(band); };
+    return touched(group.withHeight(groupEdgeBand).expanded(1, groupTitleOverhang)) ||
+           touched(group.withTop(group.getBottom() - groupEdgeBand).expanded(1)) ||
+           touched(group.withWidth(groupEdgeBand).expanded(1)) ||
+           touched(group.withLeft(group.getRight() - groupEdgeBand).expanded(1));
+}
 
 void SubSupportPanel::paintSections(juce::Graphics& g)
 {
     // A tick repaints a few plots: outlines and plots outside the repainted area are skipped
     // rather than drawn and clipped away.
     for (size_t i = 0; i < sectionBounds.size(); ++i)
-        if (g.clipRegionIntersects(sectionBounds[i].expanded(1, groupTitleOverhang)))
+        if (groupOutlineNeeded(g, sectionBounds[i]))
             TavelornLookAndFeel::drawGroup(g, sectionBounds[i], sectionTitles[i]);
     TavelornLookAndFeel::strokeWell(g, spectrumView.getBounds());
 

@@ -171,7 +171,8 @@ private:
     void updateSatBand();
     void updateSubReadouts();
     PlotViews readPlotViews() const;
-    static std::array<SetupSectionPlots::Face, 5> facesOf(const PlotViews&);
+    std::array<SetupSectionPlots::Parts, 5> partsOf(const PlotViews&) const;
+    static bool groupOutlineNeeded(const juce::Graphics&, juce::Rectangle<int> group);
     /** Reads the plots' views and repaints the plots whose face changed. */
     void updatePlots();
     void resetHarmonicsShape();
@@ -208,7 +209,7 @@ private:
     // The plots paint what the last tick read, never newer values: a plot that was not
     // repainted then still matches what is on screen.
     PlotViews plotViews;
-    std::array<SetupSectionPlots::Face, 5> plotFaces;
+    std::array<SetupSectionPlots::Parts, 5> plotParts;
 
     // Sub.
     juce::Label noteReadout;
