@@ -32,6 +32,15 @@ constexpr std::array<float, 2> dash{4.0f, 3.0f};
 // A moved trace repaints in runs of this many pixel columns, each only as high as the trace
 // goes in it.
 constexpr int traceRunColumns = 220;
+// The traces are stroked with the framework's plain (mitered) joints, whose corners reach
+// past a sharp peak by up to three stroke widths before they are cut off blunt.
+constexpr float miterReachWidths = 3.05f;
+
+// How far a trace's pixels can lie from the line through its points, antialiasing included.
+int traceReachPx(float thickness)
+{
+    return static_cast<int>(std::ceil(miterReachWidths * thickness)) + 1;
+}
 
 bool onAxis(float hz)
 {
@@ -326,10 +335,10 @@ void SpectrumView::repaintTraceChange(const std::vector<float>& before,
     }
     // The columns in runs; a run whose trace moved repaints from the highest to the lowest
     // point either trace takes in it, its neighbours' columns included (the segments into
-    // them), widened by the stroke's half width and a pixel of antialiasing.
+    // them), widened by how far the stroke reaches past its points.
     const int left = static_cast<int>(std::ceil(plotArea().getX()));
     const int count = static_cast<int>(after.size());
-    const int marginPx = static_cast<int>(std::ceil(thickness * 0.5f)) + 1;
+    const int marginPx = traceReachPx(thickness);
     for (int first = 0; first < count; first += traceRunColumns)
     {
         const int from = std::max(0, first - 1);
@@ -359,7 +368,7 @@ void SpectrumView::strokeTrace(juce::Graphics& g, const std::vector<float>& leve
     // runs of columns, and stroking the whole trace for each would cost most of the paint.
     // Segments further out than the stroke's reach leave no pixel in the clip.
     const int left = static_cast<int>(std::ceil(plotArea().getX()));
-    const int reachPx = static_cast<int>(std::ceil(thickness)) + 2;
+    const int reachPx = traceReachPx(thickness) + 1;
     const auto clip = g.getClipBounds();
     const int count = static_cast<int>(levels.size());
     const int first = std::max(0, clip.getX() - reachPx - left);
@@ -378,7 +387,7 @@ void SpectrumView::strokeTrace(juce::Graphics& g, const std::vector<float>& leve
         if (i == last || level(i) != level(i - 1) || level(i) != level(i + 1))
             path.lineTo(static_cast<float>(left + i), yForDb(level(i)));
     g.setColour(colour);
-    g.strokePath(path, juce::PathStrokeType(thickness, juce::PathStrokeType::curved));
+    g.strokePath(path, juce::PathStrokeType(thickness));
 }
 
 void SpectrumView::drawDashedVertical(juce::Graphics& g, float x, juce::Rectangle<float> plot) const
