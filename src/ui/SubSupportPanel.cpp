@@ -37,10 +37,6 @@ constexpr int chainRowGap = 6;
 constexpr int movableSlots = 5;
 
 // Section stack.
-// A group's title is centred on its top outline and stands this far above it; the outline's
-// rounded corners stay within the band along each edge.
-constexpr int groupTitleOverhang = 7;
-constexpr int groupEdgeBand = 8;
 constexpr int minContentWidth = 360;
 constexpr int scrollBarAllowance = 12;
 constexpr int contentHeight = 1052;
@@ -880,24 +876,12 @@ void SubSupportPanel::visibilityChanged()
 
 // ---- section faces -----------------------------------------------------------------------
 
-// A group's outline runs along its edges (its corners round off within groupEdgeBand) with
-// the title standing above the top edge: a repaint inside the group misses it altogether.
-bool SubSupportPanel::groupOutlineNeeded(const juce::Graphics& g, juce::Rectangle<int> group)
-{
-    const auto touched = [&g](juce::Rectangle<int> band) { return g.clipRegionIntersects(band); };
-    return touched(group.withHeight(groupEdgeBand).expanded(1, groupTitleOverhang)) ||
-           touched(group.withTop(group.getBottom() - groupEdgeBand).expanded(1)) ||
-           touched(group.withWidth(groupEdgeBand).expanded(1)) ||
-           touched(group.withLeft(group.getRight() - groupEdgeBand).expanded(1));
-}
-
 void SubSupportPanel::paintSections(juce::Graphics& g)
 {
-    // A tick repaints a few plots: outlines and plots outside the repainted area are skipped
-    // rather than drawn and clipped away.
+    // A tick repaints a few plots: plots outside the repainted area are skipped rather than
+    // drawn and clipped away (the outlines skip themselves).
     for (size_t i = 0; i < sectionBounds.size(); ++i)
-        if (groupOutlineNeeded(g, sectionBounds[i]))
-            TavelornLookAndFeel::drawGroup(g, sectionBounds[i], sectionTitles[i]);
+        TavelornLookAndFeel::drawGroup(g, sectionBounds[i], sectionTitles[i]);
     TavelornLookAndFeel::strokeWell(g, spectrumView.getBounds());
 
     const auto needed = [this, &g](int plot)

@@ -172,7 +172,6 @@ private:
     void updateSubReadouts();
     PlotViews readPlotViews() const;
     std::array<SetupSectionPlots::Parts, 5> partsOf(const PlotViews&) const;
-    static bool groupOutlineNeeded(const juce::Graphics&, juce::Rectangle<int> group);
     /** Reads the plots' views and repaints the plots whose face changed. */
     void updatePlots();
     void resetHarmonicsShape();

@@ -20,6 +20,19 @@ constexpr float largeKnobDiameter = 56.0f;
 constexpr juce::int64 grainSeed = 0x5B0FFEED;
 constexpr int grainSpread = 14;
 
+// Whether a frame drawn along the edges of bounds (its corners rounding off within band of
+// them, plus extra above the top edge) can show in the area being repainted. A repaint inside
+// a plot misses its frame; stroking the whole outline only to clip it away costs more than
+// what the plot itself draws.
+bool frameInClip(const juce::Graphics& g, juce::Rectangle<int> bounds, int band, int extraAbove)
+{
+    const auto touched = [&g](juce::Rectangle<int> area) { return g.clipRegionIntersects(area); };
+    return touched(bounds.withHeight(band).expanded(1).withTrimmedTop(-extraAbove)) ||
+           touched(bounds.withTop(bounds.getBottom() - band).expanded(1)) ||
+           touched(bounds.withWidth(band).expanded(1)) ||
+           touched(bounds.withLeft(bounds.getRight() - band).expanded(1));
+}
+
 // A point at angle a (clockwise from twelve o'clock) and distance d from the centre.
 Point<float> polar(Point<float> centre, float angle, float distance)
 {
@@ -297,6 +310,10 @@ void TavelornLookAndFeel::drawGroup(juce::Graphics& g, juce::Rectangle<int> boun
 {
     constexpr float radius = 6.0f;
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
+    // The title is centred on the top edge, 12 units high.
+    constexpr int titleAbove = 7;
+    if (!frameInClip(g, bounds, static_cast<int>(radius) + 2, titleAbove))
+        return;
     const auto r = bounds.toFloat().reduced(0.5f);
     const auto text = type::caps(title);
     const auto font = type::label(10.0f, 0.2f);
@@ -347,6 +364,8 @@ void TavelornLookAndFeel::fillWell(juce::Graphics& g, juce::Rectangle<int> bound
 
 void TavelornLookAndFeel::strokeWell(juce::Graphics& g, juce::Rectangle<int> bounds)
 {
+    if (!frameInClip(g, bounds, static_cast<int>(cornerRadius) + 2, 0))
+        return;
     g.setColour(theme::hairline);
     g.drawRoundedRectangle(bounds.toFloat().reduced(0.5f), cornerRadius, 1.0f);
 }
