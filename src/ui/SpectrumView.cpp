@@ -52,6 +52,22 @@ SpectrumView::SpectrumView()
     : inputColour(theme::textParam.withAlpha(0.85f))
 {
     setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(backdrop);
+}
+
+SpectrumView::Backdrop::Backdrop(const SpectrumView& view)
+    : owner(view)
+{
+    setOpaque(true);
+    setInterceptsMouseClicks(false, false);
+    setBufferedToImage(true);
+}
+
+void SpectrumView::Backdrop::paint(juce::Graphics& g)
+{
+    // The owner draws in its own coordinates.
+    g.setOrigin(-getPosition());
+    owner.paintBackdrop(g);
 }
 
 // The owners push at their refresh rate whether or not anything moved. Only the pixels around
@@ -86,7 +102,7 @@ void SpectrumView::setProfile(const dsp::PlaybackProfile& newProfile)
         newProfile.subUpperHz == profile.subUpperHz)
         return;
     profile = newProfile;
-    repaint();
+    backdrop.repaint();
 }
 
 void SpectrumView::setInputColour(juce::Colour colour)
@@ -103,7 +119,7 @@ void SpectrumView::setSatBand(bool enabled, bool highlighted, float lowHz, float
     satHighlighted = highlighted;
     satLowHz = lowHz;
     satHighHz = highHz;
-    repaint();
+    backdrop.repaint();
 }
 
 void SpectrumView::setMarkers(float lineHz, float hz1, float strength1, float hz2, float strength2)
@@ -162,16 +178,28 @@ float SpectrumView::yForDb(float db) const
 //==============================================================================
 void SpectrumView::paint(juce::Graphics& g)
 {
+    // The well's edge around the backdrop.
+    TavelornLookAndFeel::fillWell(g, getLocalBounds());
+}
+
+void SpectrumView::paintBackdrop(juce::Graphics& g) const
+{
     TavelornLookAndFeel::fillWell(g, getLocalBounds());
     const auto plot = plotArea();
     if (plot.isEmpty())
         return;
-
     drawFrequencyGrid(g, plot);
     drawLevelGrid(g, plot);
     drawProfileResponse(g, plot);
     drawSatBand(g, plot);
     drawSubBand(g, plot);
+}
+
+void SpectrumView::paintOverChildren(juce::Graphics& g)
+{
+    const auto plot = plotArea();
+    if (plot.isEmpty())
+        return;
     drawReferenceLine(g, plot);
     drawMarkers(g, plot);
     strokeTrace(g, inputTrace, inputColour, inputThickness);
@@ -180,6 +208,8 @@ void SpectrumView::paint(juce::Graphics& g)
 
 void SpectrumView::resized()
 {
+    // The plot and a unit around it, where the profile's response may reach.
+    backdrop.setBounds(plotArea().toNearestInt().expanded(1).getIntersection(getLocalBounds()));
     // The traces are per pixel column; the resize repaints the view anyway.
     inputTrace = traceOf(inputSpectrum, inputBinHz);
     outputTrace = traceOf(outputSpectrum, outputBinHz);

@@ -30,6 +30,9 @@ public:
     void setMarkers(float lineHz, float hz1, float strength1, float hz2, float strength2);
 
     void paint(juce::Graphics&) override;
+    /** The reference line, the markers and the traces: everything that moves from tick to
+        tick, over the cached backdrop. */
+    void paintOverChildren(juce::Graphics&) override;
     void resized() override;
 
     /** The level at hz, interpolated between the two bins around it; -120 outside bins
@@ -54,6 +57,22 @@ private:
         float hz = 0.0f;
         float strength = 0.0f;
     };
+
+    /** What changes only with the size, the profile and the saturator band (the well, the
+        grids and their labels, the profile's response, the bands), kept in the framework's
+        component cache: a tick that moves the traces blits it instead of drawing it again.
+        It covers the plot and a unit around it, inside the well's rounded corners. */
+    class Backdrop : public juce::Component
+    {
+    public:
+        explicit Backdrop(const SpectrumView& view);
+        void paint(juce::Graphics&) override;
+
+    private:
+        const SpectrumView& owner;
+    };
+
+    void paintBackdrop(juce::Graphics&) const;
 
     void drawFrequencyGrid(juce::Graphics&, juce::Rectangle<float> plot) const;
     void drawLevelGrid(juce::Graphics&, juce::Rectangle<float> plot) const;
@@ -90,6 +109,8 @@ private:
     float referenceLineHz = 0.0f;
     Marker marker1;
     Marker marker2;
+
+    Backdrop backdrop{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpectrumView)
 };
