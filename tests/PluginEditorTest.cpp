@@ -362,9 +362,11 @@ struct RepaintCase
 TEST(PluginEditor, TicksRepaintOnlyWhatChangedAndTheWindowMatchesAFullRepaint)
 {
     const RepaintCase cases[] = {
-        {Tab::Setup, 100, 45, 0.6},
-        {Tab::Monitor, 100, 45, 0.6},
-        {Tab::Setup, 150, 12, 0.6},
+        // Measured 0.24, 0.14 and 0.20: the live plots, the spectra's moving runs and the
+        // texts; whole-plot repaints would take the Setup tab to about 0.45.
+        {Tab::Setup, 100, 45, 0.35},
+        {Tab::Monitor, 100, 45, 0.25},
+        {Tab::Setup, 150, 12, 0.35},
     };
     for (const auto& c : cases)
     {

@@ -364,4 +364,62 @@ TEST(SetupSectionPlots, WideMeterBarSpansItsShareAroundTheCentre)
     EXPECT_NEAR(widthAt(paintWide(0.75f)), 150, 8);
 }
 
+// A tick repaints the parts of a plot that changed, not the whole plot: what moved is inside
+// the repainted areas (the pixel-level check is the editor's repaint test), what stood still
+// stays out.
+TEST(SetupSectionPlots, PartsRepaintOnlyWhatMoved)
+{
+    const juce::Rectangle<int> plot{0, 0, 600, 120};
+    const auto coveredShare = [&plot](const juce::RectangleList<int>& areas)
+    {
+        auto clipped = areas;
+        clipped.clipTo(plot);
+        double covered = 0.0;
+        for (const auto& r : clipped)
+            covered += static_cast<double>(r.getWidth()) * r.getHeight();
+        return covered / (plot.getWidth() * plot.getHeight());
+    };
+
+    // The width meter: only its status line and the track's rows follow the correlation.
+    const SetupSectionPlots::WideView wide{true, 100.0f, {true, 0.9f, 150.0f}};
+    auto wider = wide;
+    wider.snapshot.correlation = 0.5f;
+    const auto wideParts = SetupSectionPlots::wideParts(plot, wide);
+    EXPECT_TRUE(SetupSectionPlots::changedAreas(wideParts, wideParts).isEmpty());
+    const auto meterMoved =
+        SetupSectionPlots::changedAreas(wideParts, SetupSectionPlots::wideParts(plot, wider));
+    EXPECT_TRUE(meterMoved.containsPoint({300, 5}));  // the status line
+    EXPECT_TRUE(meterMoved.containsPoint({300, 66})); // the track's centre
+    EXPECT_LT(coveredShare(meterMoved), 0.4);
+    auto off = wide;
+    off.enabled = false;
+    EXPECT_GT(coveredShare(SetupSectionPlots::changedAreas(
+                  wideParts, SetupSectionPlots::wideParts(plot, off))),
+              0.99); // the empty state replaces the meter
+
+    // Harmonic bars: a new note moves its bars; the old and new columns repaint, the rest of
+    // the well does not. A bar that goes away repaints where it stood.
+    SetupSectionPlots::HarmView harm{true, true, adding(55.0f)};
+    auto higher = harm;
+    higher.snapshot = adding(110.0f);
+    const auto barsBefore = SetupSectionPlots::harmParts(plot, harm);
+    const auto barsMoved =
+        SetupSectionPlots::changedAreas(barsBefore, SetupSectionPlots::harmParts(plot, higher));
+    const auto wellLeft = static_cast<float>(plot.getX() + 4);
+    const auto wellWidth = static_cast<float>(plot.getWidth() - 8);
+    for (const float hz : {110.0f, 165.0f, 220.0f, 330.0f})
+        EXPECT_TRUE(barsMoved.containsPoint(
+            {juce::roundToInt(SetupSectionPlots::xForFreq(wellLeft, wellWidth, hz)), 100}))
+            << hz;
+    EXPECT_FALSE(barsMoved.containsPoint(
+        {juce::roundToInt(SetupSectionPlots::xForFreq(wellLeft, wellWidth, 800.0f)), 100}));
+    EXPECT_LT(coveredShare(barsMoved), 0.4);
+    auto oneBar = harm;
+    oneBar.snapshot.voiceGain[1] = 0.0f;
+    EXPECT_TRUE(
+        SetupSectionPlots::changedAreas(barsBefore, SetupSectionPlots::harmParts(plot, oneBar))
+            .containsPoint(
+                {juce::roundToInt(SetupSectionPlots::xForFreq(wellLeft, wellWidth, 165.0f)), 100}));
+}
+
 } // namespace
