@@ -32,6 +32,8 @@ constexpr std::array<float, 2> dash{4.0f, 3.0f};
 // A moved trace repaints in runs of this many pixel columns, each only as high as the trace
 // goes in it.
 constexpr int traceRunColumns = 220;
+// Moved runs are repainted as one rectangle around them when it is at most this much larger.
+constexpr double coalesceAllowance = 1.25;
 // The traces are stroked with the framework's plain (mitered) joints, whose corners reach
 // past a sharp peak by up to three stroke widths before they are cut off blunt.
 constexpr float miterReachWidths = 3.05f;
@@ -369,6 +371,7 @@ void SpectrumView::repaintTraceChange(const std::vector<float>& before,
     const int left = static_cast<int>(std::ceil(plotArea().getX()));
     const int count = static_cast<int>(after.size());
     const int marginPx = traceReachPx(thickness);
+    juce::RectangleList<int> moved;
     for (int first = 0; first < count; first += traceRunColumns)
     {
         const int from = std::max(0, first - 1);
@@ -384,9 +387,30 @@ void SpectrumView::repaintTraceChange(const std::vector<float>& before,
         const float bottom = yForDb(std::min(*lowB, *lowA));
         const int x = left + from;
         const int y = static_cast<int>(std::floor(top));
-        repaint(juce::Rectangle<int>(x, y, to - 1 - from, static_cast<int>(std::ceil(bottom)) - y)
-                    .expanded(marginPx));
+        moved.addWithoutMerging(
+            juce::Rectangle<int>(x, y, to - 1 - from, static_cast<int>(std::ceil(bottom)) - y)
+                .expanded(marginPx));
     }
+    repaintCoalesced(moved);
+}
+
+void SpectrumView::repaintCoalesced(const juce::RectangleList<int>& areas)
+{
+    // A staircase of areas makes every fill and blit of the repaint clip against each step;
+    // one rectangle around them is cheaper when it adds little.
+    const auto bounds = areas.getBounds();
+    const auto areaOf = [](juce::Rectangle<int> r)
+    { return static_cast<double>(r.getWidth()) * r.getHeight(); };
+    double covered = 0.0;
+    for (const auto& r : areas)
+        covered += areaOf(r);
+    if (areaOf(bounds) <= coalesceAllowance * covered)
+    {
+        repaint(bounds);
+        return;
+    }
+    for (const auto& r : areas)
+        repaint(r);
 }
 
 void SpectrumView::strokeTrace(juce::Graphics& g, const std::vector<float>& levels,

@@ -84,6 +84,7 @@ private:
     /** Repaints what a trace's move from before to after touches. */
     void repaintTraceChange(const std::vector<float>& before, const std::vector<float>& after,
                             float thickness);
+    void repaintCoalesced(const juce::RectangleList<int>& areas);
     /** Joins the levels of a trace, one per pixel column from the plot's left. */
     void strokeTrace(juce::Graphics&, const std::vector<float>& levels, juce::Colour colour,
                      float thickness) const;
