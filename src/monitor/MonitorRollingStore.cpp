@@ -79,6 +79,7 @@ void MonitorRollingStore::followRun(const dsp::AnalysisFrame& frame)
     if (runLength == 2)
         frames.push_back(heldFrame);
     frames.push_back(frame);
+    ++changes;
 }
 
 // The clock only runs while the input is audible, so the history counts played time and
@@ -87,7 +88,10 @@ void MonitorRollingStore::expireBefore(double activeSeconds)
 {
     while (!frames.empty() &&
            activeSeconds - frames.front().activeSeconds > settings.historySeconds)
+    {
         frames.pop_front();
+        ++changes;
+    }
 }
 
 void MonitorRollingStore::clear()
@@ -95,6 +99,7 @@ void MonitorRollingStore::clear()
     frames.clear();
     runNote = -1;
     runLength = 0;
+    ++changes;
 }
 
 std::vector<MonitorRollingStore::NoteStats> MonitorRollingStore::computeMap() const
@@ -163,6 +168,7 @@ void MonitorRollingStore::setHistorySeconds(float seconds)
     if (std::isnan(seconds))
         return;
     settings.historySeconds = std::clamp(seconds, km::minHistorySeconds, km::maxHistorySeconds);
+    ++changes;
 }
 
 void MonitorRollingStore::setAssumedSplAt0Dbfs(float spl)
@@ -170,6 +176,7 @@ void MonitorRollingStore::setAssumedSplAt0Dbfs(float spl)
     if (std::isnan(spl))
         return;
     settings.assumedSplAt0Dbfs = std::clamp(spl, km::minAssumedSplDb, km::maxAssumedSplDb);
+    ++changes;
 }
 
 std::pair<int, int> MonitorRollingStore::observedRange(const std::vector<NoteStats>& stats,

@@ -4,6 +4,7 @@
 #include "monitor/MonitorConfig.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     /** Active time between the oldest and the newest stored frame (0 when empty). */
     double analyzedSeconds() const;
     bool hasData() const { return !frames.empty(); }
+    /** Moves on whenever what computeMap summarises may have changed: a map computed at the
+        same revision is still current. */
+    std::uint64_t revision() const { return changes; }
     std::size_t frameCount() const { return frames.size(); }
     const MonitorConfig& config() const { return settings; }
 
@@ -73,6 +77,7 @@ private:
     int runNote = -1;
     int runLength = 0;
     dsp::AnalysisFrame heldFrame; // first frame of a run, stored once the run is confirmed
+    std::uint64_t changes = 0;
 };
 
 } // namespace tavelorn::monitor

@@ -524,7 +524,13 @@ void MonitorPanel::refreshMap()
 {
     const auto& store = processor.monitorService.store;
     const auto& config = store.config();
-    mapStats = store.computeMap();
+    // The store changes with each stored frame, a few times a second while playing; the
+    // summary over a long history is the costly part of a tick.
+    if (store.revision() != mapStatsRevision)
+    {
+        mapStats = store.computeMap();
+        mapStatsRevision = store.revision();
+    }
     const float reference = monitor::MonitorRollingStore::referencePresenceDb(mapStats);
     const float fillReference =
         reference > kui::referencePresentAboveDb ? reference : kui::mapFallbackReferenceDb;

@@ -12,7 +12,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -153,6 +155,8 @@ private:
     int hoverNote = -1;
     int maxScalePct = 200;
     std::vector<monitor::MonitorRollingStore::NoteStats> mapStats;
+    // The store's revision mapStats was computed at; none yet.
+    std::uint64_t mapStatsRevision = std::numeric_limits<std::uint64_t>::max();
     int silentTicks = 0;
     monitor::NoteWaveformRing::Snapshot inputSnapshot;
     monitor::NoteWaveformRing::Snapshot outputSnapshot;

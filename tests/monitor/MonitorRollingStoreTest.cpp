@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -342,6 +343,35 @@ TEST(MonitorRollingStore, ClearForgetsFramesAndTheRun)
     EXPECT_EQ(store.analyzedSeconds(), 0.0);
     store.addFrame(noteFrame(41, 1.085));
     EXPECT_EQ(store.frameCount(), 0u);
+}
+
+// The panel recomputes the map only when the revision moved: every change of what the map
+// summarises must move it, and a frame that changes nothing stored need not.
+TEST(MonitorRollingStore, RevisionMovesWithEveryChangeToTheSummary)
+{
+    MonitorRollingStore store;
+    store.setHistorySeconds(10.0f);
+    double clock = 0.0;
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        bool moves;
+    } steps[] = {
+        {"a held first frame", [&] { clock = play(store, 40, 1, clock); }, false},
+        {"the second frame stores the run", [&] { clock = play(store, 40, 1, clock); }, true},
+        {"a rejected frame", [&] { store.addFrame(unvoicedFrame(clock)); }, false},
+        {"frames expire", [&] { store.addFrame(unvoicedFrame(clock + 60.0)); }, true},
+        {"the history changes", [&] { store.setHistorySeconds(20.0f); }, true},
+        {"the level scale changes", [&] { store.setAssumedSplAt0Dbfs(95.0f); }, true},
+        {"clear", [&] { store.clear(); }, true},
+    };
+    for (const auto& s : steps)
+    {
+        const auto before = store.revision();
+        s.step();
+        EXPECT_EQ(store.revision() != before, s.moves) << s.what;
+    }
 }
 
 TEST(MonitorRollingStore, AnalyzedSecondsSpansOldestToNewest)
