@@ -8,6 +8,8 @@
 #include "sub/EnvelopeIo.h"
 #include "sub/HarmCorrectionIo.h"
 
+#include <string_view>
+
 namespace
 {
 namespace kp = tavelorn::k::processor;
@@ -49,10 +51,24 @@ int waveformNote(const tavelorn::dsp::NoteState& state)
 {
     return state.voiced ? state.note : -1;
 }
+// The framework's XML reader never gets past a processing instruction ("<?...?>") that is
+// followed by text inside an element: it loops for ever. A stored session holds exactly one,
+// the XML declaration it starts with; text with any other is refused.
+bool onlyLeadingDeclaration(std::string_view text)
+{
+    const auto first = text.find("<?");
+    if (first == std::string_view::npos)
+        return true;
+    if (first != text.find_first_not_of(" \t\r\n"))
+        return false;
+    const auto end = text.find("?>", first + 2);
+    return end != std::string_view::npos && text.find("<?", end + 2) == std::string_view::npos;
+}
+
 // A stored session is the framework's wrapper: "VC2!", a little-endian text length, then the
 // XML as UTF-8. The framework's XML reader runs past the end of text whose multibyte
-// sequences are cut or broken, so such a blob is refused before it gets there, like any
-// other blob that cannot be unwrapped.
+// sequences are cut or broken, and hangs on a stray processing instruction, so such a blob
+// is refused before it gets there, like any other blob that cannot be unwrapped.
 bool stateTextIsWellFormed(const void* data, int sizeInBytes)
 {
     constexpr int headerBytes = 8;
@@ -62,7 +78,8 @@ bool stateTextIsWellFormed(const void* data, int sizeInBytes)
     const auto declared = static_cast<juce::int64>(juce::ByteOrder::littleEndianInt(bytes + 4));
     const juce::int64 available = sizeInBytes - headerBytes;
     const int textBytes = static_cast<int>(declared < available ? declared : available);
-    return textBytes > 0 && juce::CharPointer_UTF8::isValidString(bytes + headerBytes, textBytes);
+    return textBytes > 0 && juce::CharPointer_UTF8::isValidString(bytes + headerBytes, textBytes) &&
+           onlyLeadingDeclaration({bytes + headerBytes, static_cast<size_t>(textBytes)});
 }
 } // namespace
 

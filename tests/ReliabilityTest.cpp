@@ -227,3 +227,49 @@ TEST(HostileState, CutMultibyteTextIsRefusedAndChangesNothing)
         33.0f);
 }
 } // namespace
+
+namespace
+{
+// Also found by fuzzing: the framework's XML reader loops for ever on a processing
+// instruction followed by text inside an element. Such a blob is refused at once and the
+// session stays as it was; the one declaration a saved session starts with still loads.
+TEST(HostileState, StrayProcessingInstructionIsRefusedAndChangesNothing)
+{
+    const auto blobOf = [](const juce::String& xml)
+    {
+        juce::MemoryOutputStream out;
+        out.write("VC2!", 4);
+        const auto text = xml.toStdString();
+        out.writeInt(static_cast<int>(text.size()));
+        out.write(text.data(), text.size());
+        return out.getMemoryBlock();
+    };
+    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const struct
+    {
+        const char* what;
+        juce::String xml;
+        bool loads;
+    } cases[] = {
+        {"declaration, then the session",
+         declaration + " <TavelornState chainOrder=\"sub,wide,comp,sat,harm,eq\"/>", true},
+        {"no declaration", "<TavelornState chainOrder=\"sub,wide,comp,sat,harm,eq\"/>", true},
+        {"an instruction and text inside",
+         declaration +
+             "<TavelornState chainOrder=\"sub,wide,comp,sat,harm,eq\"><?x?>text</TavelornState>",
+         false},
+        {"a second declaration", declaration + declaration + "<TavelornState/>", false},
+        {"an unclosed declaration",
+         "<?xml <TavelornState chainOrder=\"sub,wide,comp,sat,harm,eq\"/>", false},
+    };
+    for (const auto& c : cases)
+    {
+        TavelornAudioProcessor processor;
+        processor.setChainOrder("comp,wide");
+        const auto blob = blobOf(c.xml);
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        const bool loaded = processor.chainOrderString() == "sub,wide,comp,sat,harm,eq";
+        EXPECT_EQ(loaded, c.loads) << c.what << ": " << processor.chainOrderString();
+    }
+}
+} // namespace
