@@ -16,6 +16,8 @@ static_assert(SpectrumFFT::fftSize == 1 << kui::spectrumFftOrder);
 constexpr float magnitudeScale = 4.0f / SpectrumFFT::fftSize;
 // Keeps the logarithm finite for empty bins.
 constexpr float magnitudeEpsilon = 1e-9f;
+// What an empty bin reads.
+const float silenceDb = 20.0f * std::log10(magnitudeEpsilon);
 } // namespace
 
 SpectrumFFT::SpectrumFFT()
@@ -47,12 +49,20 @@ void SpectrumFFT::push(const float* samples, int n)
     {
         ring[static_cast<size_t>(writeIndex)] = samples[i];
         writeIndex = (writeIndex + 1) % fftSize;
+        zeroRun = samples[i] == 0.0f ? std::min(zeroRun + 1, fftSize) : 0;
     }
 }
 
 void SpectrumFFT::compute(double sampleRate)
 {
     if (!(sampleRate > 0.0))
+        return;
+
+    binWidthHz = static_cast<float>(sampleRate / fftSize);
+    // A ring of digital silence transforms to nothing; once every level has fallen to what
+    // nothing reads, another transform would change nothing (an idle input costs no work).
+    const bool ringSilent = zeroRun >= fftSize;
+    if (ringSilent && settledOnSilence)
         return;
 
     transformWindowed();
@@ -62,7 +72,8 @@ void SpectrumFFT::compute(double sampleRate)
         const float db = 20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
         levels[idx] = std::max(db, levels[idx] - kui::spectrumPeakFallDb);
     }
-    binWidthHz = static_cast<float>(sampleRate / fftSize);
+    settledOnSilence = ringSilent && std::all_of(levels.begin(), levels.end(),
+                                                 [](float db) { return db <= silenceDb; });
 }
 
 void SpectrumFFT::transformWindowed()

@@ -47,6 +47,10 @@ private:
     std::vector<float> magnitudes;
     std::vector<float> levels;
     float binWidthHz = 0.0f;
+    // Samples of exact zero at the newest end of the ring (the whole ring is silent at
+    // fftSize), and whether the levels have all fallen to silence since it became so.
+    int zeroRun = fftSize;
+    bool settledOnSilence = false;
 };
 
 } // namespace tavelorn::ui

@@ -134,6 +134,41 @@ TEST(SpectrumFFT, KeepsOnlyTheNewestSamples)
     EXPECT_NEAR(pieces.spectrum()[bin], -6.02f, 0.3f);
 }
 
+// Digital silence settles the levels at what an empty bin reads and then costs nothing; the
+// first sound after it, even one sample, shows again, and sound still in the window keeps
+// being shown while silence follows it.
+TEST(SpectrumFFT, SilenceSettlesAndSoundShowsAgain)
+{
+    constexpr int bin = 40;
+    const double hz = bin * rate / SpectrumFFT::fftSize;
+    SpectrumFFT fft;
+    const auto tone = sine(hz, 1.0f, SpectrumFFT::fftSize);
+    fft.push(tone.data(), static_cast<int>(tone.size()));
+    fft.compute(rate);
+    const std::vector<float> quiet(1600, 0.0f);
+    fft.push(quiet.data(), static_cast<int>(quiet.size()));
+    fft.compute(rate);
+    EXPECT_GT(fft.spectrum()[bin], -10.0f); // most of the window still holds the tone
+
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        fft.push(quiet.data(), static_cast<int>(quiet.size()));
+        fft.compute(rate);
+    }
+    const float silent = fft.spectrum()[bin];
+    EXPECT_LT(silent, -170.0f);
+    EXPECT_TRUE(std::all_of(fft.spectrum().begin(), fft.spectrum().end(),
+                            [silent](float db) { return db == silent; }));
+
+    // A lone sample, mid-window where the window lets it through, is broadband.
+    const float click = 1.0f;
+    fft.push(&click, 1);
+    const std::vector<float> halfWindow(SpectrumFFT::fftSize / 2, 0.0f);
+    fft.push(halfWindow.data(), static_cast<int>(halfWindow.size()));
+    fft.compute(rate);
+    EXPECT_GT(fft.spectrum()[bin], -100.0f);
+}
+
 TEST(SpectrumFFT, BadInputNeverCrashes)
 {
     SpectrumFFT fft;
