@@ -18,12 +18,14 @@ using tavelorn::test::goldenFile;
 using tavelorn::test::sampleResult;
 using tavelorn::test::sampleSegments;
 
-// A folder of its own for each test, removed with everything in it.
+// A folder of its own for each test, removed with everything in it. The tests run as
+// separate processes side by side: a name that is merely free now could be taken by another
+// one before it is created, so each folder gets a unique name.
 struct ScratchFolder
 {
     ScratchFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("tavelorn-measurement", ""))
+                     .getChildFile("tavelorn-measurement-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
