@@ -2,8 +2,8 @@
 # The standalone app's processor time per tab with audio running: a private JACK server on
 # the dummy backend, a 55 Hz tone burst four times a second into both inputs, the window on a
 # virtual display, each tab selected in turn with a click on the tab bar and measured for a
-# while after it settled. Prints the whole process's and the message thread's share of one
-# core per tab.
+# while after it settled, three times over, then once more each with the input disconnected.
+# Prints the whole process's and the message thread's share of one core per reading.
 #   standalone-tab-cpu.sh APP [SECONDS]
 # Runs itself again inside xvfb-run, which owns the virtual display's lifetime.
 if [ "${1:-}" != "--inside" ]; then
@@ -70,9 +70,15 @@ measure() {
     p1=$(cpu_ticks /proc/$app_pid/stat)
     m1=$(cpu_ticks /proc/$app_pid/task/$app_pid/stat)
     awk -v n="$name" -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v t="$ticks" -v s="$seconds" \
-        'BEGIN { printf "%-8s process %5.1f %%   message thread %5.1f %%\n", n, 100 * p / t / s, 100 * m / t / s }'
+        'BEGIN { printf "%-18s process %5.1f %%   message thread %5.1f %%\n", n, 100 * p / t / s, 100 * m / t / s }'
 }
-measure Monitor 225
-measure Setup 675
-measure Monitor 225
-measure Setup 675
+for _ in 1 2 3; do
+    measure Monitor 225
+    measure Setup 675
+done
+# The same with no input: what the window, the audio thread and the timers cost anyway.
+jack_disconnect "$metro_port" Tavelorn:in_1
+jack_disconnect "$metro_port" Tavelorn:in_2
+sleep 5
+measure "Monitor, no input" 225
+measure "Setup, no input" 675
