@@ -18,25 +18,9 @@ command -v xdotool >/dev/null || e2e_fail "xdotool is needed to switch tabs"
 command -v jack_metro >/dev/null || e2e_fail "jack_metro is needed for the tone bursts"
 
 cd "$E2E_WORK"
-# A fresh settings file in a private HOME: JACK's "system" client as the device, the input
-# unmuted (the wrapper mutes it by default against feedback through speakers).
-mkdir -p home/.config
-cat >home/.config/Tavelorn.settings <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000" audioDeviceBufferSize="256"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-XML
-
 e2e_start_jack uicpu
-HOME="$E2E_WORK/home" "$app" >app.log 2>&1 &
-app_pid=$!
-e2e_track $app_pid
-e2e_wait_for_port "^Tavelorn:in_2"
+e2e_start_standalone "$app" "^Tavelorn:in_2"
+app_pid=$APP_PID
 
 jack_metro -n tavelorn-metro -b 240 -f 55 -A 0.5 -D 200 >metro.log 2>&1 &
 e2e_track $!

@@ -83,3 +83,25 @@ e2e_play_and_record() {
     e2e_track $pid
     wait $pid || e2e_fail "ecasound failed"
 }
+
+# Starts the standalone app with a fresh settings file in a private HOME under the scratch
+# folder: JACK's "system" client as the device, and the input unmuted (the wrapper mutes it
+# by default against feedback through speakers). Sets APP_PID and waits for the given port.
+e2e_start_standalone() {
+    local app=$1 port=$2
+    mkdir -p "$E2E_WORK/home/.config"
+    cat >"$E2E_WORK/home/.config/Tavelorn.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000" audioDeviceBufferSize="256"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+</PROPERTIES>
+XML
+    HOME="$E2E_WORK/home" "$app" >"$E2E_WORK/app.log" 2>&1 &
+    APP_PID=$!
+    e2e_track $APP_PID
+    e2e_wait_for_port "$port"
+}

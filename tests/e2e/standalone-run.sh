@@ -14,25 +14,9 @@ e2e_require "$app" "$compare" "$fixture"
 cd "$E2E_WORK"
 "$compare" stereo "$fixture" in.wav 5 || e2e_fail "cannot prepare the input"
 
-# A fresh settings file in a private HOME: JACK's "system" client as the device, and the
-# input unmuted (the wrapper mutes it by default against feedback through speakers).
-mkdir -p home/.config
-cat >home/.config/Tavelorn.settings <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000" audioDeviceBufferSize="256"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-XML
-
 e2e_start_jack standalone
-HOME="$E2E_WORK/home" "$app" >app.log 2>&1 &
-app_pid=$!
-e2e_track $app_pid
-e2e_wait_for_port "^Tavelorn:out_2"
+e2e_start_standalone "$app" "^Tavelorn:out_2"
+app_pid=$APP_PID
 
 # The window is mapped on the virtual display.
 for _ in $(seq 1 50); do
