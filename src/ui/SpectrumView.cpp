@@ -34,14 +34,15 @@ constexpr std::array<float, 2> dash{4.0f, 3.0f};
 constexpr int traceRunColumns = 220;
 // Moved runs are repainted as one rectangle around them when it is at most this much larger.
 constexpr double coalesceAllowance = 1.25;
-// The traces are stroked with the framework's plain (mitered) joints, whose corners reach
-// past a sharp peak by up to three stroke widths before they are cut off blunt.
-constexpr float miterReachWidths = 3.05f;
+// A trace is filled in batches of this many pixel columns: each batch's scanline table spans
+// only the heights its own columns reach.
+constexpr int traceChunkColumns = 64;
 
-// How far a trace's pixels can lie from the line through its points, antialiasing included.
+// How far a trace's pixels can lie above or below the points its columns join, antialiasing
+// included.
 int traceReachPx(float thickness)
 {
-    return static_cast<int>(std::ceil(miterReachWidths * thickness)) + 1;
+    return static_cast<int>(std::ceil(0.5f * thickness)) + 1;
 }
 
 bool onAxis(float hz)
@@ -204,8 +205,8 @@ void SpectrumView::paintOverChildren(juce::Graphics& g)
         return;
     drawReferenceLine(g, plot);
     drawMarkers(g, plot);
-    strokeTrace(g, inputTrace, inputColour, inputThickness);
-    strokeTrace(g, outputTrace, theme::dataOutput, outputThickness);
+    drawTrace(g, inputTrace, inputColour, inputThickness);
+    drawTrace(g, outputTrace, theme::dataOutput, outputThickness);
 }
 
 void SpectrumView::resized()
@@ -413,35 +414,58 @@ void SpectrumView::repaintCoalesced(const juce::RectangleList<int>& areas)
         repaint(r);
 }
 
-void SpectrumView::strokeTrace(juce::Graphics& g, const std::vector<float>& levels,
-                               juce::Colour colour, float thickness) const
+void SpectrumView::drawTrace(juce::Graphics& g, const std::vector<float>& levels,
+                             juce::Colour colour, float thickness) const
 {
-    if (levels.empty())
-        return;
-    // Only the columns that can reach the area being repainted: a tick usually repaints a few
-    // runs of columns, and stroking the whole trace for each would cost most of the paint.
-    // Segments further out than the stroke's reach leave no pixel in the clip.
-    const int left = static_cast<int>(std::ceil(plotArea().getX()));
-    const int reachPx = traceReachPx(thickness) + 1;
-    const auto clip = g.getClipBounds();
     const int count = static_cast<int>(levels.size());
-    const int first = std::max(0, clip.getX() - reachPx - left);
-    const int last = std::min(count - 1, clip.getRight() + reachPx - left);
-    if (first >= last)
+    if (count < 2)
         return;
-    juce::Path path;
-    path.preallocateSpace(3 * (last - first + 1));
-    path.startNewSubPath(static_cast<float>(left + first),
-                         yForDb(levels[static_cast<size_t>(first)]));
-    // A level inside a run of equal levels (the floor of a quiet stretch) adds nothing to the
-    // line: its neighbours' segment passes through it. Leaving it out spares the stroker a
-    // joint per column there.
-    const auto level = [&levels](int i) { return levels[static_cast<size_t>(i)]; };
-    for (int i = first + 1; i <= last; ++i)
-        if (i == last || level(i) != level(i - 1) || level(i) != level(i + 1))
-            path.lineTo(static_cast<float>(left + i), yForDb(level(i)));
+    // Only the columns in the area being repainted: a tick usually repaints a few runs of
+    // columns, and building the whole trace for each would cost most of the paint.
+    const int left = static_cast<int>(std::ceil(plotArea().getX()));
+    const auto clip = g.getClipBounds();
+    const int first = std::max(0, clip.getX() - left - 1);
+    const int end = std::min(count - 1, clip.getRight() - left + 1);
     g.setColour(colour);
-    g.strokePath(path, juce::PathStrokeType(thickness));
+    for (int start = first; start < end; start += traceChunkColumns)
+        g.fillRectList(
+            traceColumns(levels, start, std::min(end, start + traceChunkColumns), thickness));
+}
+
+juce::RectangleList<float> SpectrumView::traceColumns(const std::vector<float>& levels, int from,
+                                                      int to, float thickness) const
+{
+    const auto plot = plotArea();
+    const float left = std::ceil(plot.getX());
+    const float half = 0.5f * thickness;
+    const auto y = [&](int i) {
+        return plot.getY() +
+               plot.getHeight() * -levels[static_cast<size_t>(i)] / kui::spectrumRangeDb;
+    };
+    juce::RectangleList<float> columns;
+    columns.ensureStorageAllocated(to - from);
+    // Neighbouring columns at the same height (the floor of a quiet stretch) join into one
+    // rectangle.
+    juce::Rectangle<float> pending;
+    for (int i = from; i < to; ++i)
+    {
+        const float a = y(i);
+        const float b = y(i + 1);
+        const juce::Rectangle<float> column(left + static_cast<float>(i), std::min(a, b) - half,
+                                            1.0f, std::abs(b - a) + thickness);
+        if (!pending.isEmpty() && pending.getY() == column.getY() &&
+            pending.getHeight() == column.getHeight())
+        {
+            pending.setRight(column.getRight());
+            continue;
+        }
+        if (!pending.isEmpty())
+            columns.addWithoutMerging(pending);
+        pending = column;
+    }
+    if (!pending.isEmpty())
+        columns.addWithoutMerging(pending);
+    return columns;
 }
 
 void SpectrumView::drawDashedVertical(juce::Graphics& g, float x, juce::Rectangle<float> plot) const

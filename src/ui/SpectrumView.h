@@ -85,9 +85,17 @@ private:
     void repaintTraceChange(const std::vector<float>& before, const std::vector<float>& after,
                             float thickness);
     void repaintCoalesced(const juce::RectangleList<int>& areas);
-    /** Joins the levels of a trace, one per pixel column from the plot's left. */
-    void strokeTrace(juce::Graphics&, const std::vector<float>& levels, juce::Colour colour,
-                     float thickness) const;
+    /** Joins the levels of a trace, one per pixel column from the plot's left: the pixel
+        column between two neighbouring levels is filled over the segment joining them, widened
+        by half the thickness above and below. A ribbon of columns looks like the stroked line
+        at the scale it is drawn at, and the framework fills it in one pass over its scanlines
+        where a stroke builds, clips and fills an outline with a joint at every column (most of
+        a tick's paint). */
+    void drawTrace(juce::Graphics&, const std::vector<float>& levels, juce::Colour colour,
+                   float thickness) const;
+    /** The columns joining levels from ... to (each with the next), equal neighbours joined. */
+    juce::RectangleList<float> traceColumns(const std::vector<float>& levels, int from, int to,
+                                            float thickness) const;
     void drawDashedVertical(juce::Graphics&, float x, juce::Rectangle<float> plot) const;
     /** The clamped level at each pixel column the trace joins: what the picture shows of a
         spectrum (empty when it draws nothing). */

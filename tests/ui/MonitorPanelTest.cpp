@@ -613,6 +613,10 @@ TEST(MonitorPanel, BassFixtureEndToEnd)
 
     auto image = editor->createComponentSnapshot(editor->getLocalBounds());
     tavelorn::test::saveSnapshot(image, "monitor-tab-dev01.png");
+    // The same at 150 %: the traces and the grain at a scale that is not whole pixels.
+    tavelorn::test::saveSnapshot(
+        editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.5f),
+        "monitor-tab-dev01-150.png");
 
     // Hover the most played note for a second picture with the hover box.
     const auto busiest =
