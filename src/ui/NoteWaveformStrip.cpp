@@ -82,8 +82,10 @@ void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int n
     bool overrun = false;
     for (size_t i = 0; i < moved.size(); ++i)
     {
+        // The loudness shows only as text: a note being played changes it every refresh, by
+        // less than the text shows most of the time.
         moved[i] = postMoved[i] || !sameSlot(input.slots[i], inputSnapshot.slots[i]) ||
-                   sones[i] != loudness[i];
+                   loudnessText(sones[i]) != loudnessText(loudness[i]);
         overrun = overrun || (moved[i] && !bottomTextFits(static_cast<int>(i)));
     }
     postToggled = false;
@@ -245,12 +247,15 @@ juce::String NoteWaveformStrip::bottomText(int index) const
     const auto i = static_cast<size_t>(index);
     const float peakDb = 20.0f * std::log10(std::max(slotPeak(inputSnapshot.slots[i]), peakFloor));
     juce::String bottom = juce::String(peakDb, 1) + " dB";
-    const float sone = loudness[i];
-    if (sone > 0.0f)
-        bottom << juce::String::fromUTF8("  \xc2\xb7  ")
-               << (sone < 10.0f ? juce::String(sone, 1) : juce::String(juce::roundToInt(sone)))
-               << " sn";
-    return bottom;
+    return bottom + loudnessText(loudness[i]);
+}
+
+juce::String NoteWaveformStrip::loudnessText(float sone)
+{
+    if (!(sone > 0.0f))
+        return {};
+    return juce::String::fromUTF8("  \xc2\xb7  ") +
+           (sone < 10.0f ? juce::String(sone, 1) : juce::String(juce::roundToInt(sone))) + " sn";
 }
 
 bool NoteWaveformStrip::bottomTextFits(int index) const

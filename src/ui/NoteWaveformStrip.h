@@ -55,6 +55,8 @@ private:
     float yFor(juce::Rectangle<float> cell, float value, float scale) const;
     /** The line under a used cell: its peak and loudness. */
     juce::String bottomText(int index) const;
+    /** The loudness part of the bottom line: empty when unknown. */
+    static juce::String loudnessText(float sone);
     /** Whether that line stays inside its cell (an unused cell has none). */
     bool bottomTextFits(int index) const;
 

@@ -1,5 +1,6 @@
 #include "ui/NoteWaveformStrip.h"
 #include "support/ImageChecks.h"
+#include "support/RepaintRecorder.h"
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -158,6 +159,37 @@ TEST(NoteWaveformStrip, HalfScaleAtContrastTwoReachesAQuarterOfTheHalfHeight)
                  0.3f);
     // The held strip shows its chip at the right of the title line.
     EXPECT_TRUE(tavelorn::test::near(image.getPixelAt(775, 2), theme::stateAlert, 3));
+}
+
+// A note being played changes its loudness at every refresh; its cell is repainted only when
+// the loudness text under it changes.
+TEST(NoteWaveformStrip, LoudnessRepaintsItsCellOnlyWhenItsTextChanges)
+{
+    StripFixture f;
+    f.strip.setVisible(true);
+    const auto snapshot = snapshotWith(2, 0.5f);
+    f.strip.setData(snapshot, {0, 0, 2.51f, 0, 0, 0, 0, 0}, 0, -120.0f, false, false);
+    tavelorn::test::RepaintRecorder recorder(f.strip);
+    const auto cell = f.strip.cellBounds(2).getSmallestIntegerContainer();
+
+    struct Case
+    {
+        float sone;
+        bool repaints;
+    };
+    // 2.51 shows as "2.5"; so does 2.54; 2.56 shows as "2.6"; 12.4 and 12.2 both show "12".
+    for (const auto& c : {Case{2.54f, false}, Case{2.56f, true}, Case{12.4f, true},
+                          Case{12.2f, false}, Case{0.0f, true}, Case{0.0f, false}})
+    {
+        recorder.clear();
+        f.strip.setData(snapshot, {0, 0, c.sone, 0, 0, 0, 0, 0}, 0, -120.0f, false, false);
+        const auto areas = recorder.areas();
+        EXPECT_EQ(!areas.isEmpty(), c.repaints) << c.sone;
+        if (c.repaints)
+        {
+            EXPECT_TRUE(cell.expanded(1).contains(areas.getBounds())) << c.sone;
+        }
+    }
 }
 
 } // namespace
