@@ -205,8 +205,8 @@ void SpectrumView::paintOverChildren(juce::Graphics& g)
         return;
     drawReferenceLine(g, plot);
     drawMarkers(g, plot);
-    drawTrace(g, inputTrace, inputColour, inputThickness);
-    drawTrace(g, outputTrace, theme::dataOutput, outputThickness);
+    strokeSpectrum(g, inputTrace, inputColour, inputThickness);
+    strokeSpectrum(g, outputTrace, theme::dataOutput, outputThickness);
 }
 
 void SpectrumView::resized()
@@ -414,8 +414,8 @@ void SpectrumView::repaintCoalesced(const juce::RectangleList<int>& areas)
         repaint(r);
 }
 
-void SpectrumView::drawTrace(juce::Graphics& g, const std::vector<float>& levels,
-                             juce::Colour colour, float thickness) const
+void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& levels,
+                                  juce::Colour colour, float thickness) const
 {
     const int count = static_cast<int>(levels.size());
     if (count < 2)

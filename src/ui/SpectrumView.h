@@ -91,8 +91,8 @@ private:
         at the scale it is drawn at, and the framework fills it in one pass over its scanlines
         where a stroke builds, clips and fills an outline with a joint at every column (most of
         a tick's paint). */
-    void drawTrace(juce::Graphics&, const std::vector<float>& levels, juce::Colour colour,
-                   float thickness) const;
+    void strokeSpectrum(juce::Graphics&, const std::vector<float>& levels, juce::Colour colour,
+                        float thickness) const;
     /** The columns joining levels from ... to (each with the next), equal neighbours joined. */
     juce::RectangleList<float> traceColumns(const std::vector<float>& levels, int from, int to,
                                             float thickness) const;

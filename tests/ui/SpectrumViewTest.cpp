@@ -115,6 +115,37 @@ TEST(SpectrumView, DrawsTheInputAndOutputSpectraWhereTheirLevelsAre)
     EXPECT_TRUE(tavelorn::test::near(image.getPixelAt(30, 190), theme::surfaceInset, 3));
 }
 
+// A steep rise between two pixel columns is drawn as a joined line: every row between the two
+// levels is lit near the rise, and the flat stretches either side are as thick as the line.
+TEST(SpectrumView, ASteepRiseStaysJoined)
+{
+    ViewFixture f;
+    const float binHz = 48000.0f / 8192.0f;
+    std::vector<float> spectrum(4096, -63.0f);
+    const auto stepBin = static_cast<size_t>(141.421f / binHz);
+    std::fill(spectrum.begin() + static_cast<std::ptrdiff_t>(stepBin), spectrum.end(), -21.0f);
+    f.view.setOutputSpectrum(spectrum, binHz);
+    const auto image = f.view.createComponentSnapshot(f.view.getLocalBounds());
+    const auto lit = [&](int x, int y) { return image.getPixelAt(x, y).getBrightness() > 0.5f; };
+
+    // -21 dB at y 56, -63 dB at y 156; the rise spans one bin, about five columns at 141 Hz.
+    const int riseX = juce::roundToInt(f.view.xForFreq(141.421f));
+    for (int y = 57; y < 156; ++y)
+    {
+        bool rowLit = false;
+        for (int x = riseX - 8; x <= riseX + 8; ++x)
+            rowLit = rowLit || lit(x, y);
+        EXPECT_TRUE(rowLit) << y;
+    }
+    // A flat stretch: its own row lit, two rows off dark.
+    for (const auto& [x, y] : {std::pair{100, 156}, std::pair{400, 56}})
+    {
+        EXPECT_TRUE(lit(x, y)) << x;
+        EXPECT_FALSE(lit(x, y - 2)) << x;
+        EXPECT_FALSE(lit(x, y + 2)) << x;
+    }
+}
+
 TEST(SpectrumView, NothingIsStrokedWithoutABinWidth)
 {
     ViewFixture f;
