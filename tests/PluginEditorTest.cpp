@@ -367,6 +367,7 @@ TEST(PluginEditor, TicksRepaintOnlyWhatChangedAndTheWindowMatchesAFullRepaint)
         {Tab::Setup, 100, 45, 0.35},
         {Tab::Monitor, 100, 45, 0.25},
         {Tab::Setup, 150, 12, 0.35},
+        {Tab::Monitor, 150, 12, 0.25},
     };
     for (const auto& c : cases)
     {

@@ -184,18 +184,29 @@ float NoteWaveformStrip::yFor(juce::Rectangle<float> cell, float value, float sc
 //==============================================================================
 void NoteWaveformStrip::paint(juce::Graphics& g)
 {
+    // A refresh usually repaints one cell: laying out the texts and buckets of the others only
+    // for the clip to throw them away would cost most of the paint.
     const auto titleRow = getLocalBounds().toFloat().withHeight(titleHeight);
-    g.setColour(theme::textScale);
-    g.setFont(type::label(8.5f, 0.1f));
-    g.drawText(type::caps(titleText()), titleRow, juce::Justification::centredLeft, false);
-    if (held)
-        TavelornLookAndFeel::drawInvertedChip(
-            g, titleRow.withTrimmedLeft(titleRow.getWidth() - holdChipWidth).toNearestInt(),
-            "Hold");
+    if (g.clipRegionIntersects(titleRow.getSmallestIntegerContainer()))
+    {
+        g.setColour(theme::textScale);
+        g.setFont(type::label(8.5f, 0.1f));
+        g.drawText(type::caps(titleText()), titleRow, juce::Justification::centredLeft, false);
+        if (held)
+            TavelornLookAndFeel::drawInvertedChip(
+                g, titleRow.withTrimmedLeft(titleRow.getWidth() - holdChipWidth).toNearestInt(),
+                "Hold");
+    }
 
     const float scale = sharedScale();
     for (int i = 0; i < slotCount; ++i)
-        drawSlot(g, cellBounds(i), i, scale);
+    {
+        const auto cell = cellBounds(i).getSmallestIntegerContainer().expanded(1);
+        // A bottom line too long for its cell runs on to the right.
+        const auto reach = cell.withRight(getWidth());
+        if (g.clipRegionIntersects(cell) || (g.clipRegionIntersects(reach) && !bottomTextFits(i)))
+            drawSlot(g, cellBounds(i), i, scale);
+    }
     if (hasReference)
         drawBaseline(g, scale);
 }
