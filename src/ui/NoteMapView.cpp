@@ -80,11 +80,25 @@ float highValue(const NoteMapView::Cell& c, NoteMapView::LevelMode mode)
 
 // A 1-unit dashed rule centred on y. Drawn as small rectangles: the map has hundreds of
 // dashes and a path per dash would dominate its repaint.
+// Only the dashes the repaint reaches are drawn, in the pattern's phase from left.
 void dashedHorizontal(juce::Graphics& g, float y, float left, float right,
                       const std::array<float, 2>& pattern)
 {
-    for (float x = left; x < right; x += pattern[0] + pattern[1])
+    const auto clip = g.getClipBounds();
+    const float period = pattern[0] + pattern[1];
+    const float skipped =
+        std::max(0.0f, std::floor((static_cast<float>(clip.getX()) - 1.0f - left) / period));
+    const float end = std::min(right, static_cast<float>(clip.getRight()) + 1.0f);
+    for (float x = left + skipped * period; x < end; x += period)
         g.fillRect(juce::Rectangle<float>(x, y - 0.5f, std::min(pattern[0], right - x), 1.0f));
+}
+
+// Whether the repaint reaches a note's column.
+bool columnReached(const juce::Graphics& g, float x, float width)
+{
+    const auto clip = g.getClipBounds();
+    return x + width + 1.0f >= static_cast<float>(clip.getX()) &&
+           x - 1.0f <= static_cast<float>(clip.getRight());
 }
 } // namespace
 
@@ -101,17 +115,52 @@ bool operator==(const NoteMapView::Cell& a, const NoteMapView::Cell& b)
 void NoteMapView::setData(std::vector<Cell> newCells, int newMidiLow, NoteRange newObserved,
                           NoteRange newDirect, bool newHasData, float newReferenceDb)
 {
-    // The panel pushes at its refresh rate; the map only changes with new frames.
-    if (newCells == cells && newMidiLow == midiLow && newObserved == observedRange &&
-        newDirect == directRange && newHasData == hasData && newReferenceDb == referenceDb)
-        return;
-    cells = std::move(newCells);
-    midiLow = newMidiLow;
-    observedRange = newObserved;
-    directRange = newDirect;
-    hasData = newHasData;
+    const bool sameFrame = newMidiLow == midiLow && newCells.size() == cells.size() &&
+                           newObserved == observedRange && newDirect == directRange &&
+                           newHasData == hasData;
     referenceDb = newReferenceDb;
-    repaint();
+    if (!sameFrame)
+    {
+        cells = std::move(newCells);
+        midiLow = newMidiLow;
+        observedRange = newObserved;
+        directRange = newDirect;
+        hasData = newHasData;
+        repaint();
+        return;
+    }
+    // The panel pushes at its refresh rate and the map changes with each stored frame, usually
+    // in the one note being played: only its column is repainted, and the chart when its scale
+    // or median line moved.
+    const auto rangeBefore = chartRange(cells, levelMode);
+    const float medianBefore = chartMedian(cells, levelMode);
+    std::vector<int> changed;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (!(newCells[i] == cells[i]))
+            changed.push_back(static_cast<int>(i));
+    cells = std::move(newCells);
+    if (changed.empty())
+        return;
+
+    const auto parts = layout();
+    const auto rangeAfter = chartRange(cells, levelMode);
+    const bool chartMoved =
+        rangeAfter.valid != rangeBefore.valid || rangeAfter.top != rangeBefore.top ||
+        rangeAfter.bottom != rangeBefore.bottom || chartMedian(cells, levelMode) != medianBefore;
+    // The chart's grid runs on to the view's right edge.
+    if (parts.chartShown && chartMoved)
+        repaint(parts.chart.withRight(static_cast<float>(getWidth()))
+                    .getSmallestIntegerContainer()
+                    .expanded(1));
+    const float bottom = parts.chartShown ? parts.chart.getBottom() : parts.reproduce.getBottom();
+    for (const int i : changed)
+    {
+        const float x = cellX(i);
+        repaint(juce::Rectangle<float>(x, parts.source.getY(), cellWidth(),
+                                       bottom - parts.source.getY())
+                    .getSmallestIntegerContainer()
+                    .expanded(1));
+    }
 }
 
 void NoteMapView::setLevelMode(LevelMode mode)
@@ -241,6 +290,35 @@ NoteMapView::ChartRange NoteMapView::chartRange(const std::vector<Cell>& cells, 
     return range;
 }
 
+float NoteMapView::chartMedian(const std::vector<Cell>& cells, LevelMode mode)
+{
+    std::vector<float> centrals;
+    for (const auto& cell : cells)
+        if (cell.observed)
+            centrals.push_back(centralValue(cell, mode));
+    if (centrals.empty())
+        return 0.0f;
+    std::sort(centrals.begin(), centrals.end());
+    return centrals[centrals.size() / 2];
+}
+
+NoteMapView::Layout NoteMapView::layout() const
+{
+    Layout parts;
+    auto area = getLocalBounds().toFloat().reduced(viewInset);
+    parts.observedBar = area.removeFromTop(rangeBarHeight);
+    parts.profileBar = area.removeFromTop(rangeBarHeight);
+    area.removeFromTop(rangeBarGap);
+    parts.axis = area.removeFromBottom(noteAxisHeight);
+    parts.source = area.removeFromTop(rowHeight);
+    area.removeFromTop(rowGap);
+    parts.reproduce = area.removeFromTop(rowHeight);
+    area.removeFromTop(chartGap);
+    parts.chart = area;
+    parts.chartShown = area.getHeight() >= minChartHeight;
+    return parts;
+}
+
 //==============================================================================
 void NoteMapView::paint(juce::Graphics& g)
 {
@@ -254,25 +332,24 @@ void NoteMapView::paint(juce::Graphics& g)
         return;
     }
 
-    auto area = getLocalBounds().toFloat().reduced(viewInset);
-    drawRangeBar(g, area.removeFromTop(rangeBarHeight), "Observed", observedRange,
-                 theme::textScale);
-    drawRangeBar(g, area.removeFromTop(rangeBarHeight), "Profile", directRange,
-                 zoneColour(dsp::NoteZone::DirectSub));
-    area.removeFromTop(rangeBarGap);
+    const auto parts = layout();
+    // A tick usually repaints one note's column: the parts it does not reach are left out.
+    const auto reached = [&g](juce::Rectangle<float> r)
+    { return g.clipRegionIntersects(r.getSmallestIntegerContainer().expanded(1)); };
+    if (reached(parts.observedBar.getUnion(parts.profileBar)))
+    {
+        drawRangeBar(g, parts.observedBar, "Observed", observedRange, theme::textScale);
+        drawRangeBar(g, parts.profileBar, "Profile", directRange,
+                     zoneColour(dsp::NoteZone::DirectSub));
+    }
+    if (reached(parts.axis))
+        drawNoteAxis(g, parts.axis);
 
-    drawNoteAxis(g, area.removeFromBottom(noteAxisHeight));
-
-    const auto source = area.removeFromTop(rowHeight);
-    area.removeFromTop(rowGap);
-    const auto reproduce = area.removeFromTop(rowHeight);
-    drawCaption(g, source, "Source");
-    drawCaption(g, reproduce, "Reproduce");
-    drawCellRows(g, source, reproduce);
-
-    area.removeFromTop(chartGap);
-    if (area.getHeight() >= minChartHeight)
-        drawLevelChart(g, area);
+    drawCaption(g, parts.source, "Source");
+    drawCaption(g, parts.reproduce, "Reproduce");
+    drawCellRows(g, parts.source, parts.reproduce);
+    if (parts.chartShown)
+        drawLevelChart(g, parts.chart);
 }
 
 void NoteMapView::drawCaption(juce::Graphics& g, juce::Rectangle<float> row,
@@ -367,6 +444,8 @@ void NoteMapView::drawCellRows(juce::Graphics& g, juce::Rectangle<float> source,
     {
         const auto& cell = cells[static_cast<size_t>(i)];
         const float x = cellX(i);
+        if (!columnReached(g, x, width))
+            continue;
         const auto sourceCell = source.withX(x).withWidth(width);
         const auto reproduceCell = reproduce.withX(x).withWidth(width);
         if (cell.observed)
@@ -426,12 +505,7 @@ void NoteMapView::drawLevelChart(juce::Graphics& g, juce::Rectangle<float> area)
             g.drawHorizontalLine(juce::roundToInt(yFor(v)), chart.getX(), chart.getRight());
     }
 
-    std::vector<float> centrals;
-    for (const auto& cell : cells)
-        if (cell.observed)
-            centrals.push_back(centralValue(cell, levelMode));
-    std::sort(centrals.begin(), centrals.end());
-    const float median = centrals[centrals.size() / 2];
+    const float median = chartMedian(cells, levelMode);
     if (median > range.bottom && median < range.top)
     {
         g.setColour(theme::textScale.withAlpha(0.8f));
@@ -442,9 +516,9 @@ void NoteMapView::drawLevelChart(juce::Graphics& g, juce::Rectangle<float> area)
     for (int i = 0; i < static_cast<int>(cells.size()); ++i)
     {
         const auto& cell = cells[static_cast<size_t>(i)];
-        if (!cell.observed)
-            continue;
         const float x = cellX(i);
+        if (!cell.observed || !columnReached(g, x, width))
+            continue;
         const float centreX = x + width / 2.0f;
         const float yCentral = yFor(centralValue(cell, levelMode));
         g.setColour(theme::textScale.withAlpha(0.45f));

@@ -52,7 +52,8 @@ public:
 
     NoteMapView();
 
-    /** Copies the map and repaints. Ranges are (first, last) MIDI notes, (-1, -1) for none. */
+    /** Copies the map and repaints what changed. Ranges are (first, last) MIDI notes, (-1, -1) for
+     * none. */
     void setData(std::vector<Cell> cells, int midiLow, NoteRange observedRange,
                  NoteRange directRange, bool hasData, float referenceDb);
     /** Repaint only on change. */
@@ -75,6 +76,9 @@ public:
     static juce::Colour zoneColour(dsp::NoteZone zone);
     static TavelornLookAndFeel::Fill zoneFill(dsp::NoteZone zone);
     static ChartRange chartRange(const std::vector<Cell>& cells, LevelMode mode);
+    /** The median of the observed cells' central values (0 without one): the chart's dashed
+        line. */
+    static float chartMedian(const std::vector<Cell>& cells, LevelMode mode);
 
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;
@@ -87,6 +91,19 @@ public:
     const juce::String& getHoverText() const { return hoverText; }
 
 private:
+    /** Where the parts go, top to bottom; the chart only when it is tall enough. */
+    struct Layout
+    {
+        juce::Rectangle<float> observedBar;
+        juce::Rectangle<float> profileBar;
+        juce::Rectangle<float> source;
+        juce::Rectangle<float> reproduce;
+        juce::Rectangle<float> chart;
+        juce::Rectangle<float> axis;
+        bool chartShown = false;
+    };
+
+    Layout layout() const;
     float cellX(int index) const;
     void drawRangeBar(juce::Graphics&, juce::Rectangle<float> row, const juce::String& caption,
                       NoteRange range, juce::Colour colour) const;

@@ -1,9 +1,11 @@
 #include "ui/NoteMapView.h"
 #include "support/ImageChecks.h"
+#include "support/RepaintRecorder.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -270,6 +272,66 @@ TEST(NoteMapView, ModeAndOffsetChangesAreKept)
     f.view.setOctaveOffset(-1);
     EXPECT_EQ(f.view.getLevelMode(), LevelMode::Level);
     EXPECT_EQ(f.view.getOctaveOffset(), -1);
+}
+
+// The panel pushes the map at every refresh and it changes with every stored frame. A change
+// in one note repaints that note's column, and the chart when its scale or median line moved;
+// the view kept up from those areas alone looks exactly like a full repaint.
+TEST(NoteMapView, ChangesRepaintTheirColumnAndTheChartWhenItsScaleMoved)
+{
+    MapFixture f;
+    f.view.setVisible(true);
+    std::vector<NoteMapView::Cell> cells(noteCount);
+    cells[5] = observedCell(-40.0f, -30.0f, -20.0f, 2.0f);
+    cells[9] = observedCell(-42.0f, -32.0f, -22.0f, 1.0f);
+    cells[20] = observedCell(-44.0f, -34.0f, -24.0f, 1.5f);
+    const auto push = [&] {
+        f.view.setData(cells, midiLow, {midiLow + 5, midiLow + 20}, {-1, -1}, true, -30.0f);
+    };
+    push();
+    const auto render = [&]
+    {
+        auto image = tavelorn::test::blankImage(f.view.getWidth(), f.view.getHeight());
+        juce::Graphics g(image);
+        f.view.paintEntireComponent(g, true);
+        return image;
+    };
+    auto shown = render();
+    tavelorn::test::RepaintRecorder recorder(f.view);
+    // Cells of 10 from x 70: note index 9 spans 160 ... 170.
+    const juce::Rectangle<int> column9(159, 0, 13, 200);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool onlyColumn9;
+    };
+    const Case cases[] = {
+        {"a fill", [&] { cells[9].sourceFill = 0.4f; }, true},
+        {"a loudness below the top and the median", [&] { cells[9].loudSone = 1.2f; }, true},
+        {"the loudest note, which sets the top", [&] { cells[5].loudSoneHigh = 4.0f; }, false},
+        {"a note newly observed", [&] { cells[30] = observedCell(-41, -31, -21, 0.8f); }, false},
+        {"nothing", [] {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        recorder.clear();
+        c.change();
+        push();
+        const auto areas = recorder.areas();
+        if (c.onlyColumn9)
+        {
+            EXPECT_TRUE(column9.contains(areas.getBounds()) || areas.isEmpty())
+                << c.what << ": " << areas.getBounds().toString();
+        }
+        else
+        {
+            EXPECT_FALSE(column9.contains(areas.getBounds())) << c.what;
+        }
+        recorder.repaintInto(shown);
+        EXPECT_EQ(tavelorn::test::differingPixels(shown, render(), 2), 0) << c.what;
+    }
 }
 
 } // namespace
