@@ -78,9 +78,9 @@ float highValue(const NoteMapView::Cell& c, NoteMapView::LevelMode mode)
     return mode == NoteMapView::LevelMode::Loudness ? c.loudSoneHigh : c.p90Db;
 }
 
-// A 1-unit dashed rule centred on y. Drawn as small rectangles: the map has hundreds of
-// dashes and a path per dash would dominate its repaint.
-// Only the dashes the repaint reaches are drawn, in the pattern's phase from left.
+// A 1-unit dashed rule centred on y, in the pattern's phase from left. Drawn as small
+// rectangles, and only those the repaint reaches: the map has hundreds of dashes and a path
+// per dash would dominate its repaint.
 void dashedHorizontal(juce::Graphics& g, float y, float left, float right,
                       const std::array<float, 2>& pattern)
 {

@@ -52,8 +52,8 @@ public:
 
     NoteMapView();
 
-    /** Copies the map and repaints what changed. Ranges are (first, last) MIDI notes, (-1, -1) for
-     * none. */
+    /** Copies the map and repaints what changed. Ranges are (first, last) MIDI notes,
+        (-1, -1) for none. */
     void setData(std::vector<Cell> cells, int midiLow, NoteRange observedRange,
                  NoteRange directRange, bool hasData, float referenceDb);
     /** Repaint only on change. */
