@@ -24,6 +24,7 @@ test: build
 	./scripts/check-format.sh
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j$(JOBS)
 	./scripts/check-artefacts.sh $(BUILD_DIR)
+	./scripts/pluginval.sh $(BUILD_DIR)
 	./scripts/sanitizer-tests.sh $(BUILD_DIR)-asan
 	./scripts/fuzz.sh 12 $(BUILD_DIR)-asan
 	./scripts/thread-sanitizer-tests.sh $(BUILD_DIR)-tsan

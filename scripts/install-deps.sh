@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgl-dev libcurl4-openssl-dev libflac-dev libvorbis-dev
-    lv2-dev lilv-utils jalv jackd2 ecasound x11-utils
+    lv2-dev lilv-utils jalv jackd2 x11-utils
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth clang-format clang-14 libclang-rt-14-dev
 )

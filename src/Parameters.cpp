@@ -1,6 +1,7 @@
 #include "Parameters.h"
 
 #include "Constants.h"
+#include "SwitchParameter.h"
 
 #include <cmath>
 #include <memory>
@@ -33,7 +34,7 @@ void addFloat(Layout& layout, const FloatSpec& spec)
 
 void addBool(Layout& layout, const juce::ParameterID& id, const char* name)
 {
-    layout.add(std::make_unique<juce::AudioParameterBool>(id, name, false));
+    layout.add(std::make_unique<SwitchParameter>(id, name, false));
 }
 
 void addChoice(Layout& layout, const juce::ParameterID& id, const char* name,

@@ -1,5 +1,6 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "SwitchParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(ParameterLayout, HostSeesTheThirtyThreeParametersInOrder)
 
         const juce::String kind = row.kind;
         if (kind == "bool")
-            EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(ranged), nullptr);
+            EXPECT_NE(dynamic_cast<tavelorn::params::SwitchParameter*>(ranged), nullptr);
         else if (kind == "choice")
         {
             auto* choice = dynamic_cast<juce::AudioParameterChoice*>(ranged);
@@ -162,6 +163,57 @@ TEST(RawValueRules, BoolsAndChoicesReadAsConsumersDo)
     EXPECT_TRUE(tavelorn::params::isOn(0.51f));
     EXPECT_EQ(tavelorn::params::choiceIndex(1.99f), 1);
     EXPECT_EQ(tavelorn::params::choiceIndex(2.0f), 2);
+}
+
+TEST(SwitchParameter, HoldsExactlyOffOrOnWhateverAHostSends)
+{
+    struct Case
+    {
+        float sent;
+        float held;
+        const char* text;
+    };
+    const Case cases[] = {{0.0f, 0.0f, "Off"},  {0.3f, 0.0f, "Off"},  {0.4999f, 0.0f, "Off"},
+                          {0.5f, 1.0f, "On"},   {0.689f, 1.0f, "On"}, {1.0f, 1.0f, "On"},
+                          {-0.2f, 0.0f, "Off"}, {1.7f, 1.0f, "On"}};
+    const juce::ParameterID* switches[] = {
+        &tavelorn::params::bypass,          &tavelorn::params::subEnabled,
+        &tavelorn::params::harmEnabled,     &tavelorn::params::satEnabled,
+        &tavelorn::params::presenceEnabled, &tavelorn::params::compEnabled,
+        &tavelorn::params::wideEnabled};
+    for (const auto& c : cases)
+    {
+        TavelornAudioProcessor processor;
+        for (const auto* id : switches)
+        {
+            auto* parameter = processor.parameters.getParameter(id->getParamID());
+            parameter->setValueNotifyingHost(c.sent);
+            EXPECT_EQ(parameter->getValue(), c.held) << id->getParamID() << " " << c.sent;
+            EXPECT_EQ(*processor.parameters.getRawParameterValue(id->getParamID()), c.held);
+            EXPECT_EQ(parameter->getCurrentValueAsText(), c.text);
+        }
+
+        // What the host reads after restoring the saved session is what it read before.
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        TavelornAudioProcessor restored;
+        restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        for (const auto* id : switches)
+            EXPECT_EQ(restored.parameters.getParameter(id->getParamID())->getValue(), c.held)
+                << id->getParamID() << " " << c.sent;
+    }
+}
+
+TEST(SwitchParameter, ReadsTheTextsAHostTypes)
+{
+    tavelorn::params::SwitchParameter parameter({"test.switch", 1}, "Switch", false);
+    EXPECT_EQ(parameter.getDefaultValue(), 0.0f);
+    EXPECT_TRUE(parameter.isBoolean());
+    EXPECT_EQ(parameter.getNumSteps(), 2);
+    for (const char* on : {"On", "yes", "TRUE", "1", " on "})
+        EXPECT_EQ(parameter.getValueForText(on), 1.0f) << on;
+    for (const char* off : {"Off", "no", "false", "0", ""})
+        EXPECT_EQ(parameter.getValueForText(off), 0.0f) << off;
 }
 
 } // namespace

@@ -187,7 +187,7 @@ namespace
 TEST(HostileState, MalformedTextInAStoredSessionLoadsSafely)
 {
     const auto file =
-        juce::File(TAVELORN_TEST_FIXTURES_DIR).getChildFile("state-malformed-utf8.bin");
+        juce::File(TAVELORN_FIXTURES_DIR).getChildFile("state-malformed-utf8.bin");
     juce::MemoryBlock blob;
     ASSERT_TRUE(file.loadFileAsData(blob));
 
@@ -212,7 +212,7 @@ namespace
 TEST(HostileState, CutMultibyteTextIsRefusedAndChangesNothing)
 {
     const auto file =
-        juce::File(TAVELORN_TEST_FIXTURES_DIR).getChildFile("state-truncated-utf8.bin");
+        juce::File(TAVELORN_FIXTURES_DIR).getChildFile("state-truncated-utf8.bin");
     juce::MemoryBlock blob;
     ASSERT_TRUE(file.loadFileAsData(blob));
 

@@ -52,7 +52,7 @@ juce::String describeRange(const juce::RangedAudioParameter& parameter)
     auto text = plainNumber(range.start) + " to " + plainNumber(range.end);
     if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
         text << " (" << choice->choices.joinIntoString(", ") << ")";
-    else if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
+    else if (parameter.isBoolean())
         text << " (off, on)";
     return text;
 }

@@ -12,7 +12,7 @@ juce::String plainDefault(const juce::RangedAudioParameter& parameter)
     const float value = parameter.convertFrom0to1(parameter.getDefaultValue());
     auto text = juce::String(value, 6).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
     if (dynamic_cast<const juce::AudioParameterChoice*>(&parameter) != nullptr ||
-        dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
+        parameter.isBoolean())
         text << " (" << parameter.getText(parameter.getDefaultValue(), 100) << ")";
     return text;
 }

@@ -262,7 +262,7 @@ TEST_F(CliTest, AnalyzeWritesTheLearnResultOfTheWholeFile)
     const auto fixture = fixturesDirectory().getChildFile("bass/dev01_acoustic_walk.wav");
     const auto recording = readMonoWav(fixture);
     if (!recording.hasData())
-        GTEST_SKIP() << "bass fixtures not found next to the repository";
+        FAIL() << "bass fixture missing from tests/fixtures/bass";
     const auto run = runCli({"analyze", fixture.getFullPathName(), "--json", path("learn.json")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("notes observed"), std::string::npos);
@@ -310,7 +310,7 @@ TEST_F(CliTest, AnalyzeWritesAMeasurementFileThePluginImports)
     const auto fixture = fixturesDirectory().getChildFile("bass/dev06_slap2_staccato_run.wav");
     const auto recording = readMonoWav(fixture);
     if (!recording.hasData())
-        GTEST_SKIP() << "bass fixtures not found next to the repository";
+        FAIL() << "bass fixture missing from tests/fixtures/bass";
     const auto run = runCli({"analyze", fixture.getFullPathName(), "--tlmeas", path("m.tlmeas")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("notes observed"), std::string::npos);
@@ -330,7 +330,7 @@ TEST_F(CliTest, AnalyzeLeavesNoMeasurementFileWhenItFails)
 {
     const auto fixture = fixturesDirectory().getChildFile("bass/dev06_slap2_staccato_run.wav");
     if (!fixture.existsAsFile())
-        GTEST_SKIP() << "bass fixtures not found next to the repository";
+        FAIL() << "bass fixture missing from tests/fixtures/bass";
     // The JSON cannot be written (its folder does not exist): the measurement goes too.
     const auto run = runCli({"analyze", fixture.getFullPathName(), "--tlmeas", path("m.tlmeas"),
                              "--json", path("missing-folder/learn.json")});

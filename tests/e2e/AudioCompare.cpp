@@ -14,6 +14,7 @@
 //       and in the framework's own base64 text (what its LV2 state holds) in OUT.b64
 //
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or files.
+#include "AudioFiles.h"
 #include "PluginProcessor.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -27,43 +28,9 @@
 
 namespace
 {
-struct Audio
-{
-    juce::AudioBuffer<float> samples;
-    double rate = 0.0;
-};
-
-bool read(const juce::String& path, Audio& audio)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        formats.createReaderFor(juce::File::getCurrentWorkingDirectory().getChildFile(path)));
-    if (reader == nullptr)
-    {
-        std::cerr << "cannot read " << path << "\n";
-        return false;
-    }
-    audio.samples.setSize(static_cast<int>(reader->numChannels),
-                          static_cast<int>(reader->lengthInSamples));
-    reader->read(&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
-    audio.rate = reader->sampleRate;
-    return true;
-}
-
-bool write(const juce::String& path, const juce::AudioBuffer<float>& samples, double rate)
-{
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), rate, static_cast<unsigned int>(samples.getNumChannels()), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer(samples, 0, samples.getNumSamples());
-}
+using tavelorn::e2e::Audio;
+using tavelorn::e2e::read;
+using tavelorn::e2e::write;
 
 int stereo(const juce::StringArray& args)
 {

@@ -37,15 +37,12 @@ e2e_fail() {
     exit 1
 }
 
-# Skips the test (CTest's SKIP_RETURN_CODE) when a built artefact is missing: the tests run
-# after the full build, which the artefact check of the test command guards separately.
+# Fails when a built artefact or a fixture is missing: the tests run after the full build,
+# and the fixtures are part of the repository.
 e2e_require() {
     local path
     for path in "$@"; do
-        if [ ! -e "$path" ]; then
-            echo "SKIP: $path has not been built"
-            exit 77
-        fi
+        [ -e "$path" ] || e2e_fail "$path is missing"
     done
 }
 
@@ -72,16 +69,16 @@ e2e_wait_for_port() {
     e2e_fail "no JACK port matching $pattern"
 }
 
-# Plays a stereo file into two ports and records two ports into a file, for the given time.
+# Plays a stereo file into two ports and records two ports into a file, for the given time,
+# with the player given first (TavelornJackPlayRecord: it freewheels the server for the run,
+# so no period is dropped however busy the machine is).
 e2e_play_and_record() {
-    local input=$1 in1=$2 in2=$3 out1=$4 out2=$5 recording=$6 seconds=$7
-    ecasound -q -G:jack,tavelorn-player,notransport \
-        -a:play -f:f32_le,2,48000 -i:"$input" -o:jack_multi,"$in1","$in2" \
-        -a:rec -f:f32_le,2,48000 -i:jack_multi,"$out1","$out2" -o:"$recording" \
-        -t:"$seconds" >"$E2E_WORK/ecasound.log" 2>&1 </dev/null &
+    local player=$1 input=$2 in1=$3 in2=$4 out1=$5 out2=$6 recording=$7 seconds=$8
+    "$player" "$input" "$recording" "$in1" "$in2" "$out1" "$out2" "$seconds" \
+        >"$E2E_WORK/player.log" 2>&1 </dev/null &
     local pid=$!
     e2e_track $pid
-    wait $pid || e2e_fail "ecasound failed"
+    wait $pid || e2e_fail "the player failed"
 }
 
 # Starts the standalone app with a fresh settings file in a private HOME under the scratch

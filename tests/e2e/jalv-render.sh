@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A third-party host: jalv runs the built LV2 as a JACK client under jackd's dummy backend;
-# ecasound plays a bass fixture in and records the output. The recording matches the
+# the project's JACK player plays a bass fixture in and records the output. The recording matches the
 # command-line tool's rendering of the same settings in level and spectrum (not sample by
 # sample: the plug-in starts listening at an offset that varies by a period).
-#   jalv-render.sh CLI COMPARE LV2_BUNDLE FIXTURE
+#   jalv-render.sh CLI COMPARE PLAYER LV2_BUNDLE FIXTURE
 source "$(dirname "$0")/e2e-common.sh"
-cli=$1 compare=$2 lv2=$3 fixture=$4
-e2e_require "$cli" "$compare" "$lv2" "$fixture"
+cli=$1 compare=$2 player=$3 lv2=$4 fixture=$5
+e2e_require "$cli" "$compare" "$player" "$lv2" "$fixture"
 uri=https://tavelorn.org/plugins/tavelorn
 
 cd "$E2E_WORK"
@@ -45,7 +45,7 @@ mapfile -t inputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "input
 mapfile -t outputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "output," | cut -f1 | head -2)
 [ ${#inputs[@]} -eq 2 ] && [ ${#outputs[@]} -eq 2 ] || e2e_fail "expected two audio ports each way: $(jack_lsp)"
 
-e2e_play_and_record in.wav "${inputs[0]}" "${inputs[1]}" "${outputs[0]}" "${outputs[1]}" \
+e2e_play_and_record "$player" in.wav "${inputs[0]}" "${inputs[1]}" "${outputs[0]}" "${outputs[1]}" \
     rec.wav 7.5
 
 # Half a second trimmed at each end covers the start offset; level within 1 dB, bands within

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The standalone app under a virtual display on JACK's dummy backend: it starts, shows its
 # window, passes audio from its input to its output, and quits cleanly on an interrupt.
-#   standalone-run.sh APP COMPARE FIXTURE
+#   standalone-run.sh APP COMPARE PLAYER FIXTURE
 # Runs itself again inside xvfb-run, which owns the virtual display's lifetime.
 if [ "${1:-}" != "--inside" ]; then
     exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" --inside "$@"
 fi
 shift
 source "$(dirname "$0")/e2e-common.sh"
-app=$1 compare=$2 fixture=$3
-e2e_require "$app" "$compare" "$fixture"
+app=$1 compare=$2 player=$3 fixture=$4
+e2e_require "$app" "$compare" "$player" "$fixture"
 
 cd "$E2E_WORK"
 "$compare" stereo "$fixture" in.wav 5 || e2e_fail "cannot prepare the input"
@@ -26,7 +26,7 @@ done
 xwininfo -root -tree | grep '"Tavelorn"' | grep -q -E '[0-9]+x[0-9]+' ||
     e2e_fail "no Tavelorn window on the display"
 
-e2e_play_and_record in.wav Tavelorn:in_1 Tavelorn:in_2 Tavelorn:out_1 Tavelorn:out_2 rec.wav 6.5
+e2e_play_and_record "$player" in.wav Tavelorn:in_1 Tavelorn:in_2 Tavelorn:out_1 Tavelorn:out_2 rec.wav 6.5
 
 # Every engine is off in a fresh instance: the output is the input, delayed by the JACK
 # round trip. Levels within 0.5 dB, third-octave bands within 1 dB.

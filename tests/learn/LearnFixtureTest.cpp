@@ -90,7 +90,7 @@ TEST_P(LearnFixture, WholeFileAnalysisAgreesWithTheGroundTruth)
     const auto wav = directory.getChildFile(juce::String(GetParam()) + ".wav");
     const auto csv = directory.getChildFile(juce::String(GetParam()) + ".csv");
     if (!wav.existsAsFile() || !csv.existsAsFile())
-        GTEST_SKIP() << "fixture missing: " << wav.getFullPathName();
+        FAIL() << "fixture missing: " << wav.getFullPathName();
 
     const auto recording = readMonoWav(wav);
     ASSERT_TRUE(recording.hasData());

@@ -195,7 +195,7 @@ TEST(BassFixtures, EnginesAddByZoneWithoutClicks)
 {
     const auto dir = fixturesDirectory().getChildFile("bass");
     if (!dir.isDirectory())
-        GTEST_SKIP() << "no bass fixtures at " << dir.getFullPathName();
+        FAIL() << "no bass fixtures at " << dir.getFullPathName();
     auto wavs = dir.findChildFiles(juce::File::findFiles, false, "*.wav");
     wavs.sort();
     ASSERT_FALSE(wavs.isEmpty());

@@ -307,7 +307,7 @@ TEST(Comp, LevelMatchingKeepsTheLongTermLevelOfARealBassLine)
     const auto file = fixturesDirectory().getChildFile("bass/dev01_acoustic_walk.wav");
     const auto recording = readMonoWav(file);
     if (!recording.hasData())
-        GTEST_SKIP() << "fixture missing: " << file.getFullPathName();
+        FAIL() << "fixture missing: " << file.getFullPathName();
     const float* mono = recording.samples.getReadPointer(0);
     const std::vector<float> samples(mono, mono + recording.samples.getNumSamples());
     const double fileRate = recording.sampleRate;

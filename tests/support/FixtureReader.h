@@ -37,7 +37,7 @@ MonoRecording readMonoWav(const juce::File& file);
     Rows that do not parse are skipped; a missing file gives no rows. */
 std::vector<TruthRegion> readGroundTruth(const juce::File& file);
 
-/** The directory of the shared fixture set, as the build passes it in. */
+/** The repository's fixture directory (tests/fixtures), as the build passes it in. */
 juce::File fixturesDirectory();
 
 } // namespace tavelorn::test

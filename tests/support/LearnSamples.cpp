@@ -84,7 +84,7 @@ std::vector<learn::CaptureSegment> sampleSegments()
 
 juce::File goldenFile(const juce::String& name)
 {
-    return juce::File(TAVELORN_TEST_FIXTURES_DIR).getChildFile(name);
+    return juce::File(TAVELORN_FIXTURES_DIR).getChildFile(name);
 }
 
 std::vector<std::uint8_t> base64Bytes(const juce::String& text)

@@ -510,7 +510,7 @@ TEST(MonitorPanel, BassFixtureEndToEnd)
     const auto recording = tavelorn::test::readMonoWav(dir.getChildFile("dev01_acoustic_walk.wav"));
     const auto truth = tavelorn::test::readGroundTruth(dir.getChildFile("dev01_acoustic_walk.csv"));
     if (!recording.hasData())
-        GTEST_SKIP() << "bass fixtures not found next to the repository";
+        FAIL() << "bass fixture missing from tests/fixtures/bass";
     ASSERT_FALSE(truth.empty());
 
     TavelornAudioProcessor processor;

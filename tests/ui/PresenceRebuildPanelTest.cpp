@@ -484,7 +484,7 @@ TEST(CapturePanel, BassFixtureCaptureEndToEnd)
     const auto dir = tavelorn::test::fixturesDirectory().getChildFile("bass");
     const auto recording = tavelorn::test::readMonoWav(dir.getChildFile("dev01_acoustic_walk.wav"));
     if (!recording.hasData())
-        GTEST_SKIP() << "bass fixtures not found next to the repository";
+        FAIL() << "bass fixture missing from tests/fixtures/bass";
 
     TavelornAudioProcessor processor;
     ASSERT_TRUE(tavelorn::test::useLayout(processor, juce::AudioChannelSet::mono()));

@@ -389,7 +389,7 @@ TEST(SubSupportPanel, SetupTabWithABassPlayingThroughEveryEngine)
         tavelorn::test::fixturesDirectory().getChildFile("bass/dev01_acoustic_walk.wav");
     const auto recording = tavelorn::test::readMonoWav(wav);
     if (!recording.hasData())
-        GTEST_SKIP() << "fixture missing: " << wav.getFullPathName();
+        FAIL() << "fixture missing: " << wav.getFullPathName();
 
     PanelFixture f;
     f.prepare(recording.sampleRate);
