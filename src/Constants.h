@@ -213,8 +213,11 @@ inline constexpr float drivePerPercent = 0.07f;
 inline constexpr float slopeProbe = 0.001f;
 // Slope floor of the normalisation, against a division by zero.
 inline constexpr float minSlope = 0.001f;
-// Corner of the DC blocker after the asymmetric curves.
+// Corner of the DC blocker after the asymmetric curves ...
 inline constexpr double dcBlockerHz = 10.0;
+// ... at most this fraction of the band's lower edge, so that a band reaching down to 40 Hz
+// still sums flat with the low band (the blocker's loss and phase sit in the crossover).
+inline constexpr double dcBlockerLoEdgeRatio = 0.125;
 // Below this wet amount a disabled saturator is fully dry and idles.
 inline constexpr float idleMix = 0.0001f;
 // "Tube": bias per unit of drive (the drive counts from 1).

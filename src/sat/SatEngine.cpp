@@ -19,6 +19,7 @@ constexpr int loLowPass = 0;
 constexpr int loHighPass = 2;
 constexpr int hiLowPass = 4;
 constexpr int hiHighPass = 6;
+constexpr int hiAllPass = 8;
 
 // One smoothing step per block; a smoother that has not started jumps to its target.
 float smoothTowards(float current, float target)
@@ -26,6 +27,11 @@ float smoothTowards(float current, float target)
     if (current <= 0.0f)
         return target;
     return current + ks::smoothingPerBlock * (target - current);
+}
+
+float dcCoefficientFor(double cornerHz, double rate)
+{
+    return static_cast<float>(1.0 - juce::MathConstants<double>::twoPi * cornerHz / rate);
 }
 
 // Two identical sections in a row: the Linkwitz-Riley half of the pair.
@@ -42,15 +48,17 @@ void SatEngine::prepare(double newSampleRate, int maximumBlockSize, int numChann
     const int maxBlock = juce::jmax(1, maximumBlockSize);
 
     bandBuffer.setSize(maxChannels, maxBlock, false, true, true);
-    restBuffer.setSize(maxChannels, maxBlock, false, true, true);
+    outerBuffer.setSize(maxChannels, maxBlock, false, true, true);
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        static_cast<size_t>(maxChannels), 1,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
-    oversampler->initProcessing(static_cast<size_t>(maxBlock));
+    for (auto* os : {&oversampler, &outerOversampler})
+    {
+        *os = std::make_unique<juce::dsp::Oversampling<float>>(
+            static_cast<size_t>(maxChannels), 1,
+            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
+        (*os)->initProcessing(static_cast<size_t>(maxBlock));
+    }
 
-    dcCoefficient =
-        static_cast<float>(1.0 - juce::MathConstants<double>::twoPi * ks::dcBlockerHz / sampleRate);
+    dcCoefficient = dcCoefficientFor(ks::dcBlockerHz, sampleRate);
     lastLoHz = lastHiHz = -1.0f;
     reset();
 }
@@ -63,8 +71,9 @@ void SatEngine::reset()
         dc = DcBlock{};
     mix = 0.0f;
     smoothedLoHz = smoothedHiHz = smoothedDrive = -1.0f;
-    if (oversampler != nullptr)
-        oversampler->reset();
+    for (auto* os : {oversampler.get(), outerOversampler.get()})
+        if (os != nullptr)
+            os->reset();
 }
 
 SatEngine::Snapshot SatEngine::snapshot() const
@@ -137,32 +146,47 @@ void SatEngine::makeHp(Biquad& section, double cutoffHz, double rate)
     section.a2 = static_cast<float>((1.0 - alpha) / a0);
 }
 
+void SatEngine::makeAllPass(Biquad& section, double cutoffHz, double rate)
+{
+    // LP^2 + HP^2 = (1 - sqrt2 s + s^2) / (1 + sqrt2 s + s^2): the poles of the Butterworth
+    // sections, the numerator their mirror image.
+    makeLp(section, cutoffHz, rate);
+    section.b0 = section.a2;
+    section.b1 = section.a1;
+    section.b2 = 1.0f;
+}
+
 void SatEngine::updateCoefficients(float loHz, float hiHz)
 {
     lastLoHz = loHz;
     lastHiHz = hiHz;
-    const auto design = [](Biquad* pair, const Biquad& shape)
+    dcCoefficient = dcCoefficientFor(
+        std::min(ks::dcBlockerHz, ks::dcBlockerLoEdgeRatio * static_cast<double>(loHz)),
+        sampleRate);
+    const auto design = [](Biquad* sections, const Biquad& shape, int count)
     {
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < count; ++k)
         {
-            pair[k].b0 = shape.b0;
-            pair[k].b1 = shape.b1;
-            pair[k].b2 = shape.b2;
-            pair[k].a1 = shape.a1;
-            pair[k].a2 = shape.a2;
+            sections[k].b0 = shape.b0;
+            sections[k].b1 = shape.b1;
+            sections[k].b2 = shape.b2;
+            sections[k].a1 = shape.a1;
+            sections[k].a2 = shape.a2;
         }
     };
-    Biquad lowAtLo, highAtLo, lowAtHi, highAtHi;
+    Biquad lowAtLo, highAtLo, lowAtHi, highAtHi, allPassAtHi;
     makeLp(lowAtLo, loHz, sampleRate);
     makeHp(highAtLo, loHz, sampleRate);
     makeLp(lowAtHi, hiHz, sampleRate);
     makeHp(highAtHi, hiHz, sampleRate);
+    makeAllPass(allPassAtHi, hiHz, sampleRate);
     for (auto& crossover : crossovers)
     {
-        design(&crossover.sections[loLowPass], lowAtLo);
-        design(&crossover.sections[loHighPass], highAtLo);
-        design(&crossover.sections[hiLowPass], lowAtHi);
-        design(&crossover.sections[hiHighPass], highAtHi);
+        design(&crossover.sections[loLowPass], lowAtLo, 2);
+        design(&crossover.sections[loHighPass], highAtLo, 2);
+        design(&crossover.sections[hiLowPass], lowAtHi, 2);
+        design(&crossover.sections[hiHighPass], highAtHi, 2);
+        design(&crossover.sections[hiAllPass], allPassAtHi, 1);
     }
 }
 
@@ -179,7 +203,8 @@ void SatEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const 
 
     const int ch = std::min(buffer.getNumChannels(), channels);
     const bool fits = numSamples > 0 && numSamples <= buffer.getNumSamples() &&
-                      numSamples <= bandBuffer.getNumSamples() && oversampler != nullptr;
+                      numSamples <= bandBuffer.getNumSamples() && oversampler != nullptr &&
+                      outerOversampler != nullptr;
     if (!fits || ch <= 0)
     {
         snapshotActive.store(false, std::memory_order_relaxed);
@@ -228,15 +253,15 @@ void SatEngine::splitBands(const juce::AudioBuffer<float>& buffer, int channelCo
     {
         const float* in = buffer.getReadPointer(c);
         float* band = bandBuffer.getWritePointer(c);
-        float* rest = restBuffer.getWritePointer(c);
+        float* outer = outerBuffer.getWritePointer(c);
         Biquad* s = crossovers[static_cast<size_t>(c)].sections.data();
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = in[i];
-            const float low = cascade(s + loLowPass, x);
+            const float low = s[hiAllPass].process(cascade(s + loLowPass, x));
             const float above = cascade(s + loHighPass, x);
             band[i] = cascade(s + hiLowPass, above);
-            rest[i] = low + cascade(s + hiHighPass, above);
+            outer[i] = low + cascade(s + hiHighPass, above);
         }
     }
 }
@@ -244,9 +269,16 @@ void SatEngine::splitBands(const juce::AudioBuffer<float>& buffer, int channelCo
 void SatEngine::saturateBand(int channelCount, int numSamples, int type, float drive)
 {
     const float norm = normalisation(type, drive);
-    juce::dsp::AudioBlock<float> band(bandBuffer.getArrayOfWritePointers(),
-                                      static_cast<size_t>(channelCount), 0,
-                                      static_cast<size_t>(numSamples));
+    const auto blockOf = [&](juce::AudioBuffer<float>& buffer)
+    {
+        return juce::dsp::AudioBlock<float>(buffer.getArrayOfWritePointers(),
+                                            static_cast<size_t>(channelCount), 0,
+                                            static_cast<size_t>(numSamples));
+    };
+    // The band is shaped at twice the rate. The two outer bands take the same trip through a
+    // twin oversampler, unshaped, so that all three carry the oversampler's phase and sum
+    // flat where they cross (its phase on the band alone notched 20 kHz by 10 dB).
+    auto band = blockOf(bandBuffer);
     auto up = oversampler->processSamplesUp(band);
     for (size_t c = 0; c < up.getNumChannels(); ++c)
     {
@@ -255,6 +287,10 @@ void SatEngine::saturateBand(int channelCount, int numSamples, int type, float d
             v[i] = shape(type, v[i], drive, norm);
     }
     oversampler->processSamplesDown(band);
+
+    auto outer = blockOf(outerBuffer);
+    outerOversampler->processSamplesUp(outer);
+    outerOversampler->processSamplesDown(outer);
 }
 
 void SatEngine::blockDc(int channelCount, int numSamples)
@@ -283,13 +319,13 @@ void SatEngine::crossfade(juce::AudioBuffer<float>& buffer, int channelCount, in
     {
         float* out = buffer.getWritePointer(c);
         const float* band = bandBuffer.getReadPointer(c);
-        const float* rest = restBuffer.getReadPointer(c);
+        const float* outer = outerBuffer.getReadPointer(c);
         g = mix;
         for (int i = 0; i < numSamples; ++i)
         {
             g += step;
             const float x = out[i];
-            out[i] = x + g * ((rest[i] + band[i]) - x);
+            out[i] = x + g * ((outer[i] + band[i]) - x);
         }
     }
     mix = g;

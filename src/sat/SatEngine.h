@@ -12,8 +12,9 @@
 namespace tavelorn::sat
 {
 /** Saturates one band of the signal and leaves the rest clean: a three-band crossover per
-    channel, the middle band driven through one of five curves at twice the sample rate,
-    its DC removed, the outer bands added back and the result crossfaded with the input. */
+    channel, the middle band driven through one of five curves at twice the sample rate and
+    its DC removed, the outer bands taken through the same oversampling filters (so that the
+    three sum flat) and added back, and the result crossfaded with the input. */
 class SatEngine
 {
 public:
@@ -38,10 +39,12 @@ public:
 
     using Biquad = dsp::TransposedBiquad;
 
-    /** Linkwitz-Riley pairs: low-pass and high-pass at the lower edge, then at the upper. */
+    /** Linkwitz-Riley pairs: low-pass and high-pass at the lower edge, then at the upper;
+        last, the upper edge's all-pass for the low band, so that the three bands sum flat
+        (the band and the top passed the upper crossover, the low band gets its phase). */
     struct ChannelXover
     {
-        std::array<Biquad, 8> sections{};
+        std::array<Biquad, 9> sections{};
     };
 
     struct DcBlock
@@ -77,6 +80,9 @@ public:
     /** Second-order Butterworth sections; the state is left alone. */
     static void makeLp(Biquad& section, double cutoffHz, double sampleRate);
     static void makeHp(Biquad& section, double cutoffHz, double sampleRate);
+    /** The second-order all-pass that equals a Linkwitz-Riley pair's low-pass plus high-pass
+        at cutoffHz (LP^2 + HP^2 of the sections above); the state is left alone. */
+    static void makeAllPass(Biquad& section, double cutoffHz, double sampleRate);
 
     /** Audio thread: redesigns all sections of both channels, keeping their state. */
     void updateCoefficients(float loHz, float hiHz);
@@ -101,9 +107,10 @@ private:
     float dcCoefficient = 0.999f;
     std::array<ChannelXover, 2> crossovers{};
     std::array<DcBlock, 2> dcBlocks{};
-    juce::AudioBuffer<float> bandBuffer;
-    juce::AudioBuffer<float> restBuffer;
+    juce::AudioBuffer<float> bandBuffer;  // the band, shaped in place
+    juce::AudioBuffer<float> outerBuffer; // the low and the high band summed, clean
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> outerOversampler; // the same filters
 
     std::atomic<bool> snapshotActive{false};
     std::atomic<int> snapshotType{0};

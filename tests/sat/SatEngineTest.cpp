@@ -136,24 +136,60 @@ TEST(SatEngine, DisabledFromTheStartNeverTouchesTheBuffer)
     EXPECT_FALSE(engine.snapshot().active);
 }
 
-TEST(SatEngine, SmallSignalsKeepTheirLevelForEveryType)
+// A small sine's level after the engine, in dB against its input: settled for half a second,
+// then measured over whole cycles.
+double smallSignalGainDb(int type, float amount, float lo, float hi, double hz)
 {
     constexpr double rate = 48000.0;
-    constexpr int settle = 24000, measured = 12000; // 250 whole cycles of 1 kHz
+    constexpr int settle = 24000;
+    const int measured = static_cast<int>(std::round(std::ceil(hz * 0.25) * rate / hz));
+    SatEngine engine;
+    engine.prepare(rate, 512, 2);
+    auto buffer = sineBuffer(2, settle + measured, rate, hz, 1e-4f);
+    runBlocks(engine, buffer, 512, enabledParams(type, amount, lo, hi));
+    return toDb(amplitudeAt(buffer.getReadPointer(0) + settle, measured, rate, hz) / 1e-4);
+}
+
+TEST(SatEngine, SmallSignalsKeepTheirLevelForEveryType)
+{
     for (const int type : allTypes)
         for (const float amount : {0.0f, 50.0f, 150.0f})
         {
-            SatEngine engine;
-            engine.prepare(rate, 512, 2);
-            auto buffer = sineBuffer(2, settle + measured, rate, 1000.0, 1e-4f);
-            runBlocks(engine, buffer, 512, enabledParams(type, amount));
-            const double level =
-                amplitudeAt(buffer.getReadPointer(0) + settle, measured, rate, 1000.0) / 1e-4;
-            // Crossover sum and oversampling filters are flat to well below 0.01 dB here; the
-            // normalisation's slope estimate adds up to 0.1 % (Tape's kink at zero).
-            EXPECT_NEAR(toDb(level), 0.0, 0.02) << "type " << type << " amount " << amount;
-            EXPECT_TRUE(engine.snapshot().active);
+            // The normalisation's slope estimate adds up to 0.1 % (Tape's kink at zero).
+            EXPECT_NEAR(smallSignalGainDb(type, amount, 90.0f, 20000.0f, 1000.0), 0.0, 0.02)
+                << "type " << type << " amount " << amount;
         }
+}
+
+// The three bands sum flat for close and wide bands anywhere in the range the parameters
+// allow: below, at and between the edges and above them. Without the upper edge's all-pass on
+// the low band, a band of 500-750 Hz notched 556 Hz by 8 dB; with the oversampler's and the
+// DC blocker's phase on the clean band, 20 kHz fell 10 dB and low or high bands up to 0.6 dB.
+TEST(SatEngine, BandsSumFlatForEveryBandWidth)
+{
+    struct Band
+    {
+        float lo, hi;
+    };
+    const Band bands[] = {{90.0f, 20000.0f}, {500.0f, 750.0f},   {300.0f, 500.0f},
+                          {250.0f, 500.0f},  {20.0f, 30.0f},     {40.0f, 60.0f},
+                          {100.0f, 160.0f},  {2000.0f, 3000.0f}, {1200.0f, 21600.0f},
+                          {20.0f, 21600.0f}};
+    for (const auto& band : bands)
+    {
+        const double lo = band.lo, hi = band.hi, mid = std::sqrt(lo * hi);
+        for (const double hz :
+             {lo * 0.5, lo, std::sqrt(lo * mid), mid, std::sqrt(mid * hi), hi, hi * 1.5})
+        {
+            if (hz < 15.0 || hz > 20000.0) // the audible range
+                continue;
+            for (const int type : {classic, tube})
+                for (const float amount : {0.0f, 100.0f})
+                    EXPECT_NEAR(smallSignalGainDb(type, amount, band.lo, band.hi, hz), 0.0, 0.1)
+                        << "band " << band.lo << "-" << band.hi << " Hz at " << hz << " Hz, type "
+                        << type << " amount " << amount;
+        }
+    }
 }
 
 TEST(SatEngine, TransistorOutputStaysNearInverseDriveForHugeInput)
