@@ -458,14 +458,16 @@ void TavelornAudioProcessor::applyChainFade(juce::AudioBuffer<float>& buffer, in
     if (chainFadeState == 0)
         return;
 
-    const float step = 1.0f / static_cast<float>(juce::jmax(1, numSamples - 1));
+    // i / (n - 1), not i x (1 / (n - 1)): the product misses 1 by a rounding step for many
+    // block sizes, and the fade-out's last sample must be multiplied by exactly 0.
+    const float last = static_cast<float>(juce::jmax(1, numSamples - 1));
     const bool fadeOut = chainFadeState == 1;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         float* samples = buffer.getWritePointer(c);
         for (int i = 0; i < numSamples; ++i)
         {
-            const float t = static_cast<float>(i) * step;
+            const float t = static_cast<float>(i) / last;
             samples[i] *= fadeOut ? 1.0f - t : t;
         }
     }
@@ -599,6 +601,18 @@ TavelornAudioProcessor::scanParameterChildren(const juce::XmlElement& root)
     return readings;
 }
 
+void TavelornAudioProcessor::dropLegacyElements(juce::XmlElement& root)
+{
+    for (auto* child = root.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        const auto id = child->getStringAttribute(paramIdAttribute);
+        if (id == legacyAdvancedId || id == legacyTypeId || id == legacyDriveId)
+            root.removeChildElement(child, true);
+        child = next;
+    }
+}
+
 void TavelornAudioProcessor::setPlainNotifyingHost(const juce::ParameterID& id, float plainValue)
 {
     if (auto* parameter = parameters.getParameter(id.getParamID()))
@@ -645,6 +659,9 @@ void TavelornAudioProcessor::setStateInformation(const void* data, int sizeInByt
         return;
 
     const auto legacy = scanParameterChildren(*xml);
+    // The legacy elements are carried over once, here: kept, they would be saved again and
+    // carried over again at every load, over whatever the user set since.
+    dropLegacyElements(*xml);
     // Properties this version does not know stay in the tree and are saved again.
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
     migrateOlderState(legacy);

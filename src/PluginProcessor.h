@@ -115,6 +115,26 @@ public:
     /** Held down by the editor's MONO audition (relaxed; read once per block). */
     std::atomic<bool> monoFoldDown{false};
 
+    // The hand-over from the parameters to the engines, as the audio thread makes it at the
+    // start of every block: which modules are on (all off while bypassed) and each engine's
+    // record from the current raw values. Read-only; tests check the hand-over through it.
+    using ModuleSwitches = std::array<bool, tavelorn::state::module::count>;
+    ModuleSwitches readModuleSwitches(bool bypassed) const;
+    /** What the engines get in one block besides the buffer. */
+    struct ChainInputs
+    {
+        const float* mono = nullptr; // the dry mono block, not the processed buffer
+        tavelorn::dsp::NoteState note;
+        tavelorn::dsp::PlaybackProfile profile;
+        tavelorn::sub::SubEngine::Params sub;
+        tavelorn::sub::HarmEngine::Params harm;
+        tavelorn::sub::PresenceEqEngine::Params presence;
+        tavelorn::sub::CompEngine::Params comp;
+        tavelorn::wide::WideEngine::Params wide;
+        tavelorn::sat::SatEngine::Params sat;
+    };
+    ChainInputs gatherChainInputs(const ModuleSwitches& switches) const;
+
 private:
     struct RawParams
     {
@@ -151,14 +171,12 @@ private:
         std::atomic<float>* profileSubUpperHz = nullptr;
     };
 
-    // Which module switches are on this block (all off while bypassed).
-    using ModuleSwitches = std::array<bool, tavelorn::state::module::count>;
-
     void cacheRawParameters();
     // Loading a state: what the parameter children say, the migration of older states, and
     // the hand-over of the stored properties to their owners.
     struct LegacyReadings;
     static LegacyReadings scanParameterChildren(const juce::XmlElement& root);
+    static void dropLegacyElements(juce::XmlElement& root);
     void setPlainNotifyingHost(const juce::ParameterID& id, float plainValue);
     void migrateOlderState(const LegacyReadings& readings);
     void restoreLearnedData();
@@ -167,22 +185,7 @@ private:
     void feedLearnCapture(int numSamples);
     void pushInputWaveform(int numSamples);
     void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
-    ModuleSwitches readModuleSwitches(bool bypassed) const;
     void takeChainOrder(bool anyModuleOn);
-    /** What the engines get in one block besides the buffer. */
-    struct ChainInputs
-    {
-        const float* mono = nullptr; // the dry mono block, not the processed buffer
-        tavelorn::dsp::NoteState note;
-        tavelorn::dsp::PlaybackProfile profile;
-        tavelorn::sub::SubEngine::Params sub;
-        tavelorn::sub::HarmEngine::Params harm;
-        tavelorn::sub::PresenceEqEngine::Params presence;
-        tavelorn::sub::CompEngine::Params comp;
-        tavelorn::wide::WideEngine::Params wide;
-        tavelorn::sat::SatEngine::Params sat;
-    };
-
     // Each engine's parameter record for this block; enabled already accounts for bypass.
     tavelorn::sub::SubEngine::Params subParams(bool enabled) const;
     tavelorn::sub::HarmEngine::Params harmParams(bool enabled) const;
@@ -190,7 +193,6 @@ private:
     tavelorn::sub::CompEngine::Params compParams(bool enabled) const;
     tavelorn::wide::WideEngine::Params wideParams(bool enabled) const;
     tavelorn::sat::SatEngine::Params satParams(bool enabled) const;
-    ChainInputs gatherChainInputs(const ModuleSwitches& switches) const;
     void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const ChainInputs& inputs);
     void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -30,6 +31,86 @@ bool sameSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<floa
                         sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
             return false;
     return true;
+}
+
+// Every parameter reaches its engine's record as the value the host set: one row per
+// parameter and value, choices by item (Natural is item 0 of "harm.mode"), switches by module
+// and all of them off while bypassed.
+TEST(Processor, EveryParameterReachesItsEngine)
+{
+    using Inputs = TavelornAudioProcessor::ChainInputs;
+    using tavelorn::sub::CompEngine;
+    using tavelorn::sub::OctaveMode;
+    struct Row
+    {
+        const juce::ParameterID& id;
+        float plain;
+        std::function<bool(const Inputs&)> holds;
+        const char* what;
+    };
+    const Row rows[] = {
+        {p::subAmount, 137.0f, [](const Inputs& i) { return i.sub.amount == 137.0f; }, "amount"},
+        {p::subOctave, 0.0f, [](const Inputs& i) { return i.sub.octaveMode == OctaveMode::Auto; },
+         "Auto"},
+        {p::subOctave, 1.0f, [](const Inputs& i) { return i.sub.octaveMode == OctaveMode::Same; },
+         "0"},
+        {p::subOctave, 2.0f, [](const Inputs& i) { return i.sub.octaveMode == OctaveMode::Down; },
+         "-1"},
+        {p::subPhase, 270.0f, [](const Inputs& i) { return i.sub.phaseDegrees == 270.0f; }, ""},
+        {p::harmAmount, 12.0f, [](const Inputs& i) { return i.harm.amount == 12.0f; }, ""},
+        {p::harmMode, 0.0f, [](const Inputs& i) { return i.harm.natural; }, "Natural"},
+        {p::harmMode, 1.0f, [](const Inputs& i) { return !i.harm.natural; }, "Normal"},
+        {p::harmAttackMs, 150.0f, [](const Inputs& i) { return i.harm.attackMs == 150.0f; }, ""},
+        {p::harmSustain, 85.0f, [](const Inputs& i) { return i.harm.sustain == 85.0f; }, ""},
+        {p::satType, 3.0f, [](const Inputs& i) { return i.sat.type == 3; }, "Transistor"},
+        {p::satType, 4.0f, [](const Inputs& i) { return i.sat.type == 4; }, "Fuzz"},
+        {p::satAmount, 140.0f, [](const Inputs& i) { return i.sat.amount == 140.0f; }, ""},
+        {p::satRangeLoHz, 410.0f, [](const Inputs& i) { return i.sat.rangeLoHz == 410.0f; }, ""},
+        {p::satRangeHiHz, 750.0f, [](const Inputs& i) { return i.sat.rangeHiHz == 750.0f; }, ""},
+        {p::presenceAmount, 33.0f, [](const Inputs& i) { return i.presence.amount == 33.0f; }, ""},
+        {p::compAmount, 120.0f, [](const Inputs& i) { return i.comp.amount == 120.0f; }, ""},
+        {p::compMode, 0.0f, [](const Inputs& i) { return i.comp.mode == CompEngine::fillMode; },
+         "Fill"},
+        {p::compMode, 1.0f, [](const Inputs& i) { return i.comp.mode == CompEngine::levelMode; },
+         "Level"},
+        {p::wideAmount, 7.0f, [](const Inputs& i) { return i.wide.amount == 7.0f; }, ""},
+        {p::wideRate, 91.0f, [](const Inputs& i) { return i.wide.rate == 91.0f; }, ""},
+        {p::wideDepth, 13.0f, [](const Inputs& i) { return i.wide.depth == 13.0f; }, ""},
+        {p::wideMode, 0.0f, [](const Inputs& i) { return i.wide.mode == 0; }, "Chorus"},
+        {p::wideMode, 2.0f, [](const Inputs& i) { return i.wide.mode == 2; }, "Dimension"},
+        {p::wideLowHz, 260.0f, [](const Inputs& i) { return i.wide.lowHz == 260.0f; }, ""},
+        {p::wideHighHz, 4000.0f, [](const Inputs& i) { return i.wide.highHz == 4000.0f; }, ""},
+    };
+    for (const auto& row : rows)
+    {
+        TavelornAudioProcessor processor;
+        setPlain(processor, row.id, row.plain);
+        const auto inputs = processor.gatherChainInputs(processor.readModuleSwitches(false));
+        EXPECT_TRUE(row.holds(inputs))
+            << row.id.getParamID() << " = " << row.plain << " " << row.what;
+    }
+
+    const std::pair<const juce::ParameterID*, std::function<bool(const Inputs&)>> switches[] = {
+        {&p::subEnabled, [](const Inputs& i) { return i.sub.enabled; }},
+        {&p::harmEnabled, [](const Inputs& i) { return i.harm.enabled; }},
+        {&p::satEnabled, [](const Inputs& i) { return i.sat.enabled; }},
+        {&p::presenceEnabled, [](const Inputs& i) { return i.presence.enabled; }},
+        {&p::compEnabled, [](const Inputs& i) { return i.comp.enabled; }},
+        {&p::wideEnabled, [](const Inputs& i) { return i.wide.enabled; }},
+    };
+    for (const auto& [id, enabled] : switches)
+    {
+        TavelornAudioProcessor processor;
+        setPlain(processor, *id, 1.0f);
+        int on = 0;
+        const auto inputs = processor.gatherChainInputs(processor.readModuleSwitches(false));
+        for (const auto& [other, otherEnabled] : switches)
+            on += otherEnabled(inputs) ? 1 : 0;
+        EXPECT_TRUE(enabled(inputs)) << id->getParamID();
+        EXPECT_EQ(on, 1) << id->getParamID() << " turns on only its own engine";
+        const auto bypassed = processor.gatherChainInputs(processor.readModuleSwitches(true));
+        EXPECT_FALSE(enabled(bypassed)) << id->getParamID();
+    }
 }
 
 TEST(Processor, FreshInstancePassesAudioBitExact)
@@ -73,6 +154,89 @@ TEST(Processor, BlockLargerThanPreparedIsProcessedInPieces)
 
     std::vector<float> tap(2000);
     EXPECT_EQ(processor.readPostMixTap(tap.data(), 2000), 1000);
+}
+
+const juce::ParameterID* const everyEngine[] = {&p::subEnabled,  &p::harmEnabled,
+                                                &p::satEnabled,  &p::presenceEnabled,
+                                                &p::compEnabled, &p::wideEnabled};
+
+// With every engine on, a host block larger than prepared sounds exactly like the same audio
+// sent in prepared-size blocks: nothing is dropped, skipped or processed twice.
+TEST(Processor, BlockLargerThanPreparedWithEveryEngineOnMatchesPreparedBlocks)
+{
+    constexpr int prepared = 256;
+    TavelornAudioProcessor large;
+    TavelornAudioProcessor pieces;
+    for (auto* processor : {&large, &pieces})
+    {
+        for (const auto* id : everyEngine)
+            setPlain(*processor, *id, 1.0f);
+        processor->prepareToPlay(rate, prepared);
+    }
+    int position = 0;
+    for (const int hostBlock : {1000, 777, 2048, 256, 3000})
+    {
+        juce::AudioBuffer<float> whole(2, hostBlock);
+        fillSine(whole, rate, 55.0, 0.5f, position);
+        juce::AudioBuffer<float> split(whole);
+        position += hostBlock;
+
+        process(large, whole);
+        for (int start = 0; start < hostBlock; start += prepared)
+        {
+            juce::AudioBuffer<float> piece(split.getArrayOfWritePointers(), 2, start,
+                                           std::min(prepared, hostBlock - start));
+            process(pieces, piece);
+        }
+        ASSERT_TRUE(sameSamples(whole, split)) << "host block " << hostBlock;
+    }
+    EXPECT_TRUE(large.satEngine.snapshot().active);
+}
+
+// A host may prepare again (the same rate, another block size) between blocks: the chain
+// order, a fade in progress, an unread clip warning and the automatic capture's playing time
+// are kept.
+TEST(Processor, SecondPrepareKeepsOrderFadeClipFlagAndPlayingTime)
+{
+    TavelornAudioProcessor processor;
+    processor.learnCapture.stopTimer();
+    setPlain(processor, p::subEnabled, 1.0f);
+    setPlain(processor, p::outputGain, 12.0f);
+    processor.prepareToPlay(rate, 64);
+
+    // 1.5 s of loud playing: the clip warning is raised, the automatic capture is 0.5 s from
+    // starting (it starts after 2 s of playing).
+    int position = 0;
+    const auto play = [&](double seconds, int block)
+    {
+        juce::AudioBuffer<float> buffer(2, block);
+        for (int b = 0; b < static_cast<int>(seconds * rate / block); ++b, position += block)
+        {
+            fillSine(buffer, rate, 55.0, 0.5f, position);
+            process(processor, buffer);
+        }
+    };
+    play(1.5, 64);
+    setPlain(processor, p::outputGain, 0.0f);
+    processor.setChainOrder("comp,sat");
+    auto buffer = constantBlock(2, 64, 0.5f);
+    process(processor, buffer); // the fade-out block: ends at 0
+    EXPECT_EQ(buffer.getSample(0, 63), 0.0f);
+
+    processor.prepareToPlay(rate, 128);
+    EXPECT_EQ(processor.chainOrderString(), "sub,eq,harm,comp,wide,sat");
+    buffer = constantBlock(2, 128, 0.5f);
+    process(processor, buffer); // the fade-in block follows, as without the prepare
+    EXPECT_EQ(buffer.getSample(0, 0), 0.0f);
+    EXPECT_GT(buffer.getSample(0, 127), 0.4f);
+    buffer = constantBlock(2, 128, 0.5f);
+    process(processor, buffer); // and then no fade
+    EXPECT_GT(buffer.getSample(0, 0), 0.4f);
+    EXPECT_TRUE(processor.consumeClipFlag());
+
+    EXPECT_FALSE(processor.learnCapture.autoCollecting());
+    play(0.6, 128);
+    EXPECT_TRUE(processor.learnCapture.autoCollecting());
 }
 
 TEST(Processor, ZeroSampleBlockIsHarmless)
@@ -153,6 +317,32 @@ TEST(Processor, ChainOrderChangeFadesOutThenIn)
     buffer = constantBlock(2, 64, 0.5f);
     process(processor, buffer);
     EXPECT_FLOAT_EQ(buffer.getSample(0, 0), 0.5f);
+}
+
+// The fade reaches exactly 0 at the end of the fade-out and exactly the unfaded signal at the
+// end of the fade-in, whatever the block size (with t = i x (1 / (n - 1)) in float the
+// fade-out ended at 6e-8 for 48, 160, 441 and more than a thousand other sizes).
+TEST(Processor, ChainOrderFadeEndsExactlyForEveryBlockSize)
+{
+    for (const int n : {2, 3, 48, 64, 160, 441, 1000, 4097, 8192})
+    {
+        TavelornAudioProcessor processor;
+        setPlain(processor, p::subEnabled, 1.0f);
+        processor.prepareToPlay(rate, n);
+        auto buffer = constantBlock(2, n, 0.5f);
+        process(processor, buffer);
+
+        processor.setChainOrder("comp,sat");
+        buffer = constantBlock(2, n, 0.5f);
+        process(processor, buffer);
+        EXPECT_EQ(buffer.getSample(0, n - 1), 0.0f) << n;
+        EXPECT_EQ(buffer.getSample(1, n - 1), 0.0f) << n;
+
+        buffer = constantBlock(2, n, 0.5f);
+        process(processor, buffer);
+        EXPECT_EQ(buffer.getSample(0, 0), 0.0f) << n;
+        EXPECT_EQ(buffer.getSample(0, n - 1), 0.5f) << n;
+    }
 }
 
 TEST(Processor, OneSampleBlocksDuringAFadeUseTZero)

@@ -444,6 +444,40 @@ TEST(ProcessorState, LegacySaturatorSettingsCarryOver)
     }
 }
 
+// An old session is carried over once: what the user changes after opening it is what the
+// next load gives, and the legacy elements are not saved again.
+TEST(ProcessorState, LegacySaturatorSettingsAreCarriedOverOnlyOnce)
+{
+    const auto old = blobOf("<TavelornState>" + paramElement("harm.advEnabled", 1.0) +
+                            paramElement("harm.type", 3.0) + paramElement("harm.drive", 120.0) +
+                            "</TavelornState>");
+    struct Case
+    {
+        const char* what;
+        const juce::ParameterID& id;
+        float changedTo;
+    };
+    const Case cases[] = {{"saturator off", p::satEnabled, 0.0f},
+                          {"type changed", p::satType, 1.0f},
+                          {"amount changed", p::satAmount, 20.0f}};
+    for (const auto& c : cases)
+    {
+        TavelornAudioProcessor opened;
+        load(opened, old);
+        ASSERT_EQ(rawValue(opened, p::satEnabled), 1.0f);
+        setPlain(opened, c.id, c.changedTo);
+        const auto resaved = saved(opened);
+        EXPECT_FALSE(xmlOf(resaved)->toString().contains("harm.advEnabled")) << c.what;
+
+        TavelornAudioProcessor reopened;
+        load(reopened, resaved);
+        EXPECT_EQ(rawValue(reopened, c.id), c.changedTo) << c.what;
+        TavelornAudioProcessor third;
+        load(third, saved(reopened));
+        EXPECT_EQ(rawValue(third, c.id), c.changedTo) << c.what;
+    }
+}
+
 // Writes the committed frozen session; run by hand only when the state layout changes on
 // purpose (older frozen sessions stay and keep being tested).
 TEST(ProcessorState, DISABLED_WriteFrozenSession)
