@@ -41,7 +41,7 @@ TEST(InputGuard, ReplacesOnlyWhatNoFilterCanRecoverFrom)
     };
     const Case cases[] = {
         {0.5f, 0.5f, 0},     {-1.0f, -1.0f, 0},       {1000.0f, 1000.0f, 0},
-        {nan, 0.0f, 1},      {inf, 1000.0f, 1},       {-inf, -1000.0f, 1},
+        {nan, 0.0f, 1},      {inf, 0.0f, 1},          {-inf, 0.0f, 1},
         {1e30f, 1000.0f, 1}, {-2000.0f, -1000.0f, 1}, {1e-40f, 1e-40f, 0},
     };
     for (const auto& c : cases)
@@ -102,6 +102,62 @@ TEST(NonFiniteInput, OutputRecoversAndTrackingResumes)
         const auto note = processor.analysisChain.currentNoteState();
         EXPECT_TRUE(note.voiced);
         EXPECT_EQ(note.note, 33);
+    }
+}
+
+// A 10 ms burst of infinities in a held bass note, with no engine, each engine alone and all
+// of them on: silence replaces it, so no spike reaches the output (an infinity read as
+// +60 dBFS came out at 1000 and more) and a second later the level is that of a clean run
+// (the compressor had come out 2.6 dB louder).
+TEST(NonFiniteInput, InfinitiesNeverReachTheOutputNorMoveTheLevelAfter)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    constexpr int length = 563 * block; // about 3 s
+    constexpr int burstStart = 48000, burstLength = 480;
+    constexpr int laterStart = burstStart + 48000, laterLength = 24000;
+    std::vector<std::vector<const juce::ParameterID*>> configurations{{}};
+    for (const auto* id : engineSwitches)
+        configurations.push_back({id});
+    configurations.emplace_back(std::begin(engineSwitches), std::end(engineSwitches));
+
+    const auto render = [&](const std::vector<const juce::ParameterID*>& switches, bool burst)
+    {
+        TavelornAudioProcessor processor;
+        for (const auto* id : switches)
+            setPlain(processor, *id, 1.0f);
+        processor.prepareToPlay(rate, block);
+        juce::AudioBuffer<float> output(2, length);
+        for (int start = 0; start < length; start += block)
+        {
+            juce::AudioBuffer<float> buffer(2, block);
+            fillSine(buffer, rate, 55.0, 0.3f, start);
+            for (int i = 0; i < block; ++i)
+                if (burst && start + i >= burstStart && start + i < burstStart + burstLength)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample(c, i, (i + c) % 2 == 0 ? inf : -inf);
+            process(processor, buffer);
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom(c, start, buffer, c, 0, block);
+        }
+        return output;
+    };
+    const auto rmsDb = [](const juce::AudioBuffer<float>& buffer, int start, int n)
+    { return juce::Decibels::gainToDecibels(buffer.getRMSLevel(0, start, n), -200.0f); };
+
+    for (const auto& switches : configurations)
+    {
+        SCOPED_TRACE(switches.empty()
+                         ? juce::String("none")
+                         : (switches.size() > 1 ? juce::String("all") : switches[0]->getParamID()));
+        const auto clean = render(switches, false);
+        const auto burst = render(switches, true);
+        ASSERT_TRUE(allFinite(burst));
+        const float cleanPeak = clean.getMagnitude(0, length);
+        // The note restarting after the gap may overshoot a little; a spike is 60 dB.
+        EXPECT_LE(burst.getMagnitude(0, length), 2.0f * cleanPeak) << "clean peak " << cleanPeak;
+        EXPECT_NEAR(rmsDb(burst, laterStart, laterLength), rmsDb(clean, laterStart, laterLength),
+                    1.0);
     }
 }
 
@@ -186,8 +242,7 @@ namespace
 // once crashed the text splitter. The session must load, keep a valid order and play.
 TEST(HostileState, MalformedTextInAStoredSessionLoadsSafely)
 {
-    const auto file =
-        juce::File(TAVELORN_FIXTURES_DIR).getChildFile("state-malformed-utf8.bin");
+    const auto file = juce::File(TAVELORN_FIXTURES_DIR).getChildFile("state-malformed-utf8.bin");
     juce::MemoryBlock blob;
     ASSERT_TRUE(file.loadFileAsData(blob));
 
@@ -211,8 +266,7 @@ namespace
 // reader run past the end of the blob. Such a blob is refused and the session stays as it was.
 TEST(HostileState, CutMultibyteTextIsRefusedAndChangesNothing)
 {
-    const auto file =
-        juce::File(TAVELORN_FIXTURES_DIR).getChildFile("state-truncated-utf8.bin");
+    const auto file = juce::File(TAVELORN_FIXTURES_DIR).getChildFile("state-truncated-utf8.bin");
     juce::MemoryBlock blob;
     ASSERT_TRUE(file.loadFileAsData(blob));
 

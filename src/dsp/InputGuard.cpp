@@ -17,10 +17,12 @@ int guardInput(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = samples[i];
-            // NaN fails every comparison, so it lands here together with the infinities.
+            // NaN fails every comparison, so it lands here together with the infinities. A
+            // non-finite sample carries no level at all: it becomes silence, never a +60 dBFS
+            // spike that the followers would take for the bass.
             if (!(std::abs(x) <= limit))
             {
-                samples[i] = std::isnan(x) ? 0.0f : std::copysign(limit, x);
+                samples[i] = std::isfinite(x) ? std::copysign(limit, x) : 0.0f;
                 ++changed;
             }
         }
