@@ -26,8 +26,7 @@ void AnalysisChain::prepare(double sampleRate, int maxBlockSize)
     monoBlock.assign(static_cast<size_t>(std::max(0, maxBlockSize)), 0.0f);
     // The taps are sized once; a later prepare keeps what the readers have not taken yet.
     for (auto* tap : {&audioTap1, &audioTap2})
-        if (!tap->isPrepared())
-            tap->prepare();
+        tap->prepare();
     tracker.prepare(sampleRate);
     analyzer.prepare(sampleRate);
     analyzer.onLevels = [this](const EnergyAnalyzer::Levels& levels) { onWindow(levels); };

@@ -4,19 +4,19 @@ namespace tavelorn::dsp
 {
 MonoTap::MonoTap(int capacitySamples)
     : fifo(capacitySamples)
+    , storage(static_cast<size_t>(fifo.getTotalSize()), 0.0f)
 {
 }
 
 void MonoTap::prepare()
 {
-    fifo.reset();
-    storage.assign(static_cast<size_t>(fifo.getTotalSize()), 0.0f);
+    prepared.store(true, std::memory_order_release);
 }
 
 template <typename SampleAt>
 void MonoTap::write(int numSamples, SampleAt&& sampleAt)
 {
-    if (storage.empty() || numSamples <= 0 || fifo.getFreeSpace() < numSamples)
+    if (!isPrepared() || numSamples <= 0 || fifo.getFreeSpace() < numSamples)
         return;
 
     const auto scope = fifo.write(numSamples);
@@ -48,7 +48,7 @@ void MonoTap::writeSamples(const float* samples, int numSamples)
 
 int MonoTap::read(float* dest, int maxSamples)
 {
-    if (storage.empty() || maxSamples <= 0)
+    if (!isPrepared() || maxSamples <= 0)
         return 0;
 
     const auto scope = fifo.read(juce::jmin(maxSamples, fifo.getNumReady()));

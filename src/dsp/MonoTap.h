@@ -2,19 +2,23 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <vector>
 
 namespace tavelorn::dsp
 {
 /** A single-producer single-consumer mono hand-over from the audio thread to one editor
-    reader. Storage is sized by prepare(); until then every write is dropped. A block that
-    does not fit whole is dropped whole, so readers never see a torn block. */
+    reader. Storage is sized once, at construction, and never reallocated: a host may prepare
+    the processor again while the editor's timers read. Until the first prepare() every write
+    is dropped. A block that does not fit whole is dropped whole, so readers never see a torn
+    block. */
 class MonoTap
 {
 public:
     explicit MonoTap(int capacitySamples);
 
-    /** Message thread, while no block runs. */
+    /** While no block runs, from any thread, also while the reader reads: starts taking
+        writes. What the reader has not taken yet stays. */
     void prepare();
 
     /** Audio thread: writes the per-sample average of the buffer's channels. */
@@ -27,8 +31,8 @@ public:
     int read(float* dest, int maxSamples);
 
     int capacity() const { return fifo.getTotalSize(); }
-    /** Whether prepare() has sized the storage. */
-    bool isPrepared() const { return !storage.empty(); }
+    /** Whether prepare() has been called. */
+    bool isPrepared() const { return prepared.load(std::memory_order_acquire); }
 
 private:
     template <typename SampleAt>
@@ -36,6 +40,7 @@ private:
 
     juce::AbstractFifo fifo;
     std::vector<float> storage;
+    std::atomic<bool> prepared{false};
 };
 
 } // namespace tavelorn::dsp

@@ -13,11 +13,12 @@ constexpr auto relaxed = std::memory_order_relaxed;
 void NoteWaveformRing::prepare(double newSampleRate, float newWindowMs, int newBuckets)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : k::monitor::fallbackSampleRate;
-    windowMs = newWindowMs;
-    buckets = std::clamp(newBuckets, 1, maxBuckets);
+    const int bucketTotal = std::clamp(newBuckets, 1, maxBuckets);
+    windowMs.store(newWindowMs, relaxed);
+    buckets.store(bucketTotal, relaxed);
     const auto windowSamples =
-        static_cast<int>(std::lround(sampleRate * static_cast<double>(windowMs) * 0.001));
-    bucketSamples = std::max(1, windowSamples / buckets);
+        static_cast<int>(std::lround(sampleRate * static_cast<double>(newWindowMs) * 0.001));
+    bucketSamples = std::max(1, windowSamples / bucketTotal);
     reset();
 }
 
@@ -88,7 +89,7 @@ void NoteWaveformRing::beginNote(int note)
 {
     const int current = currentSlot.load(relaxed);
     auto& previous = slots[static_cast<size_t>(current)];
-    if (previous.used.load(relaxed) && previous.bucketCount.load(relaxed) < buckets)
+    if (previous.used.load(relaxed) && previous.bucketCount.load(relaxed) < buckets.load(relaxed))
         previous.cutShort.store(true, relaxed);
 
     const int next = (current + 1) % slotCount;
@@ -110,7 +111,8 @@ void NoteWaveformRing::captureRange(const float* mono, int from, int to)
         return;
 
     int count = slot.bucketCount.load(relaxed);
-    for (int i = from; i < to && count < buckets; ++i)
+    const int bucketTotal = buckets.load(relaxed);
+    for (int i = from; i < to && count < bucketTotal; ++i)
     {
         const float x = mono[i];
         openMin = bucketFill == 0 ? x : std::min(openMin, x);
@@ -162,8 +164,8 @@ NoteWaveformRing::Slot NoteWaveformRing::consistentCopyOf(const SharedSlot& shar
 NoteWaveformRing::Snapshot NoteWaveformRing::snapshot() const
 {
     Snapshot picture;
-    picture.buckets = buckets;
-    picture.windowMs = windowMs;
+    picture.buckets = buckets.load(relaxed);
+    picture.windowMs = windowMs.load(relaxed);
     if (resetPending.load(std::memory_order_acquire))
         return picture;
 

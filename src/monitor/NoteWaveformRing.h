@@ -84,8 +84,9 @@ private:
     static Slot consistentCopyOf(const SharedSlot& shared);
 
     double sampleRate = k::monitor::fallbackSampleRate;
-    float windowMs = k::monitor::waveformWindowMs;
-    int buckets = maxBuckets;
+    // Read by snapshot() while a host may prepare again with the editor open.
+    std::atomic<float> windowMs{k::monitor::waveformWindowMs};
+    std::atomic<int> buckets{maxBuckets};
     int bucketSamples = 1;
     int bucketFill = 0; // samples already in the open bucket
     float openMin = 0.0f;

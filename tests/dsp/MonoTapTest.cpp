@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -51,6 +53,37 @@ TEST(MonoTap, AveragesChannels)
     ASSERT_EQ(tap.read(out, 2), 2);
     EXPECT_FLOAT_EQ(out[0], 0.5f);
     EXPECT_FLOAT_EQ(out[1], -0.75f);
+}
+
+// A host may prepare the processor again, from any thread, while the editor's timer reads the
+// tap: the storage must never be reallocated under the reader (run under the thread
+// sanitizer too). What is read stays what was written.
+TEST(MonoTap, PreparingAgainWhileTheReaderReadsIsSafe)
+{
+    MonoTap tap(256);
+    tap.prepare();
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            const float block[32] = {0.5f, 0.5f, 0.5f, 0.5f};
+            for (int round = 0; round < 20000; ++round)
+            {
+                tap.prepare();
+                tap.writeSamples(block, 4); // the next block after the prepare
+            }
+            done.store(true);
+        });
+    float out[64] = {};
+    int badSamples = 0;
+    while (!done.load())
+    {
+        const int n = tap.read(out, 64);
+        for (int i = 0; i < n; ++i)
+            badSamples += out[i] == 0.5f ? 0 : 1;
+    }
+    host.join();
+    EXPECT_EQ(badSamples, 0);
 }
 
 } // namespace

@@ -73,4 +73,37 @@ TEST(NoteWaveformRingThreads, SnapshotsStaySaneWhileTheAudioThreadWrites)
     EXPECT_EQ(snapshot.slots.back().note, 30);
 }
 
+// A host may prepare again (another rate, another picture length) while the editor takes
+// snapshots: the sizes the reader copies are always ones that were prepared.
+TEST(NoteWaveformRingThreads, PreparingAgainWhileTheEditorReadsIsSafe)
+{
+    NoteWaveformRing ring;
+    ring.prepare(48000.0, 400.0f, 128);
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            const float block[64] = {0.25f};
+            for (int round = 0; round < 20000; ++round)
+            {
+                const bool even = round % 2 == 0;
+                ring.prepare(even ? 44100.0 : 96000.0, even ? 200.0f : 400.0f, even ? 64 : 128);
+                ring.pushBlock(block, 64, 0, 40);
+            }
+            done.store(true);
+        });
+    int badSnapshots = 0;
+    while (!done.load())
+    {
+        const auto snapshot = ring.snapshot();
+        // The two fields are read one after the other, so a prepare between them may pair
+        // them across; each alone is always a prepared value.
+        const bool sizes = (snapshot.buckets == 64 || snapshot.buckets == 128) &&
+                           (snapshot.windowMs == 200.0f || snapshot.windowMs == 400.0f);
+        badSnapshots += sizes ? 0 : 1;
+    }
+    host.join();
+    EXPECT_EQ(badSnapshots, 0);
+}
+
 } // namespace
