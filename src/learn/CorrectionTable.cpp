@@ -130,4 +130,19 @@ CorrectionTable buildCorrectionTable(const LearnResult& result, ReferenceMode mo
     return table;
 }
 
+sub::HarmCorrection harmCorrectionFrom(const CorrectionTable& table)
+{
+    sub::HarmCorrection result;
+    if (!table.valid)
+        return result;
+    for (size_t i = 0; i < table.notes.size(); ++i)
+    {
+        const int note = table.midiLow + static_cast<int>(i);
+        if (note >= 0 && note < sub::HarmCorrection::noteCount)
+            result.values[static_cast<size_t>(note)] = table.notes[i].harmCorrection;
+    }
+    result.valid = true;
+    return result;
+}
+
 } // namespace tavelorn::learn

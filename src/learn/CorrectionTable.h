@@ -1,6 +1,7 @@
 #pragma once
 
 #include "learn/LearnAnalysis.h"
+#include "sub/HarmCorrection.h"
 
 #include <vector>
 
@@ -51,5 +52,10 @@ struct CorrectionTable
     without usable data gives a table that is not valid. */
 CorrectionTable buildCorrectionTable(const LearnResult& result, ReferenceMode mode, int highestNote,
                                      CorrectionConfig config);
+
+/** Any thread: the per-note correction the harmonics engine and the presence EQ apply: entry
+    midiLow + i of the curve takes note i of the table; notes outside the curve's range are
+    left out. Not valid when the table is not. */
+sub::HarmCorrection harmCorrectionFrom(const CorrectionTable& table);
 
 } // namespace tavelorn::learn

@@ -1,6 +1,9 @@
 #include "learn/LearnCaptureService.h"
 
+#include "learn/MeasurementFile.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -122,6 +125,7 @@ void LearnCaptureService::recordNew()
         return;
     discardStaleManualAudio();
     recordedSegments.emplace_back();
+    manualCaptureRate = sampleRate();
     contentChanged();
     captureState = CaptureState::Recording;
     autoPermitted = false;
@@ -142,7 +146,7 @@ void LearnCaptureService::pause()
 
 void LearnCaptureService::resumeContinue()
 {
-    if (captureState != CaptureState::Paused || limitReached())
+    if (captureState != CaptureState::Paused || limitReached() || captureAtOtherRate())
         return;
     discardStaleManualAudio();
     captureState = CaptureState::Recording;
@@ -153,10 +157,15 @@ void LearnCaptureService::addSegment()
 {
     const bool allowed =
         captureState == CaptureState::Paused || captureState == CaptureState::Analyzed;
-    if (!allowed || limitReached())
+    if (!allowed || limitReached() || segmentLimitReached() || captureAtOtherRate())
         return;
     discardStaleManualAudio();
     startSegment();
+}
+
+bool LearnCaptureService::segmentLimitReached() const
+{
+    return recordedSegments.size() >= static_cast<size_t>(measurementFile::maxSegments);
 }
 
 void LearnCaptureService::stopAndAnalyze()
@@ -166,7 +175,7 @@ void LearnCaptureService::stopAndAnalyze()
     armed = false;
     if (captureState == CaptureState::Recording)
         drainNow();
-    manualResult = analyzeCapture(recordedSegments, sampleRate());
+    manualResult = analyzeCapture(recordedSegments, captureSampleRate());
     hasManualResult = true;
     contentChanged();
     captureState = CaptureState::Analyzed;
@@ -176,6 +185,7 @@ void LearnCaptureService::resetCapture()
 {
     armed = false;
     recordedSegments.clear();
+    manualCaptureRate = 0.0;
     hasManualResult = false;
     manualResult = {};
     limitHit = false;
@@ -215,9 +225,11 @@ void LearnCaptureService::clearAutoCapture()
 
 //==============================================================================
 void LearnCaptureService::importCapture(const std::vector<CaptureSegment>& imported,
-                                        const LearnResult& result)
+                                        const LearnResult& result, double captureRate)
 {
     recordedSegments.clear();
+    const bool rateUsable = std::isfinite(captureRate) && captureRate > 0.0;
+    manualCaptureRate = rateUsable ? captureRate : sampleRate();
     for (const auto& segment : imported)
     {
         if (segment.samples.empty())
@@ -226,8 +238,13 @@ void LearnCaptureService::importCapture(const std::vector<CaptureSegment>& impor
         kept.append(segment.samples.data(), static_cast<int>(segment.samples.size()),
                     config.peakBlock);
     }
-    restoreAnalysis(result);
     const bool kept = !recordedSegments.empty();
+    if (!kept)
+        manualCaptureRate = 0.0;
+    if (kept && !result.isUsable())
+        restoreAnalysis(analyzeCapture(recordedSegments, manualCaptureRate));
+    else
+        restoreAnalysis(result);
     captureState = kept ? CaptureState::Analyzed : CaptureState::Idle;
     autoPermitted = !kept;
     limitHit = capturedSamples() >= limitSamples();
@@ -259,12 +276,22 @@ std::int64_t LearnCaptureService::capturedSamples() const
 // would carry.
 std::int64_t LearnCaptureService::limitSamples() const
 {
-    return static_cast<std::int64_t>(static_cast<double>(config.maxSeconds) * sampleRate());
+    return static_cast<std::int64_t>(static_cast<double>(config.maxSeconds) * captureSampleRate());
+}
+
+double LearnCaptureService::captureSampleRate() const
+{
+    return manualCaptureRate > 0.0 ? manualCaptureRate : sampleRate();
+}
+
+bool LearnCaptureService::captureAtOtherRate() const
+{
+    return manualCaptureRate > 0.0 && manualCaptureRate != sampleRate();
 }
 
 double LearnCaptureService::capturedSeconds() const
 {
-    const double rate = sampleRate();
+    const double rate = captureSampleRate();
     double total = 0.0;
     for (const auto& segment : recordedSegments)
         total += segment.seconds(rate);

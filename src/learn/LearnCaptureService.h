@@ -76,9 +76,11 @@ public:
     void recordNew();
     /** Recording: stops writing, moves what waits in the FIFO into the segment. */
     void pause();
-    /** Paused below the limit: recording continues in the same segment. */
+    /** Paused below the limit, the capture at the session's rate: recording continues in
+        the same segment. */
     void resumeContinue();
-    /** Paused or Analyzed below the limit: records into a new segment. */
+    /** Paused or Analyzed below the limits, the capture at the session's rate: records into
+        a new segment. */
     void addSegment();
     /** Recording or Paused: stops, analyses all segments on this thread, Analyzed. */
     void stopAndAnalyze();
@@ -86,8 +88,11 @@ public:
     void resetCapture();
 
     /** Message thread: replaces the manual capture (empty segments are skipped) and its
-        analysis; the samples are taken to be at the current rate. */
-    void importCapture(const std::vector<CaptureSegment>& segments, const LearnResult& result);
+        analysis. The samples are at captureRate (a rate that is not positive and finite
+        reads as the session's). Without a usable analysis, the segments are analysed here,
+        at their own rate. */
+    void importCapture(const std::vector<CaptureSegment>& segments, const LearnResult& result,
+                       double captureRate);
     /** Message thread: a restored analysis becomes the manual one when it is usable. */
     void restoreAnalysis(const LearnResult& result);
     /** Message thread: the AUTO REC switch. */
@@ -96,10 +101,19 @@ public:
     // Message thread: queries.
     CaptureState state() const { return captureState; }
     bool limitReached() const { return limitHit; }
+    /** As many segments as a measurement file holds: Add Segment is refused, so that every
+        capture can be exported. */
+    bool segmentLimitReached() const;
     bool droppedAudio() const { return dropped.load(); }
     int numSegments() const { return static_cast<int>(recordedSegments.size()); }
     const std::vector<CaptureSegment>& segments() const { return recordedSegments; }
     double sampleRate() const;
+    /** The rate of the manual capture's samples: the session's rate when it was recorded,
+        the file's when it was imported. */
+    double captureSampleRate() const;
+    /** The manual capture is at another rate than the session (imported, or the host
+        changed the rate): no audio may be added to it. */
+    bool captureAtOtherRate() const;
     /** Seconds of the manual capture, all segments together. */
     double capturedSeconds() const;
     bool autoEnabledState() const { return autoEnabled.load(); }
@@ -158,6 +172,7 @@ private:
 
     const LearnConfig config;
     double currentSampleRate = 48000.0; // guarded by ringLock
+    double manualCaptureRate = 0.0;     // message thread; 0 while no manual capture exists
 
     std::atomic<bool> armed{false};
     std::atomic<bool> dropped{false};

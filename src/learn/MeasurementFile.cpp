@@ -18,16 +18,6 @@ constexpr int readBufferBytes = 65536;
 // is damaged.
 constexpr int maxAnalysisTextBytes = 1 << 20;
 
-bool fitsInFile(const std::vector<CaptureSegment>& segments)
-{
-    if (segments.size() > static_cast<size_t>(maxSegments))
-        return false;
-    std::int64_t total = 0;
-    for (const auto& segment : segments)
-        total += static_cast<std::int64_t>(segment.samples.size());
-    return total <= maxTotalSamples;
-}
-
 bool writeSamples(juce::OutputStream& out, const std::vector<float>& samples)
 {
     if (!out.writeInt(static_cast<int>(samples.size())))
@@ -134,6 +124,16 @@ bool readSegments(juce::InputStream& in, std::vector<CaptureSegment>& segments)
     return true;
 }
 } // namespace
+
+bool fitsInFile(const std::vector<CaptureSegment>& segments)
+{
+    if (segments.size() > static_cast<size_t>(maxSegments))
+        return false;
+    std::int64_t total = 0;
+    for (const auto& segment : segments)
+        total += static_cast<std::int64_t>(segment.samples.size());
+    return total <= maxTotalSamples;
+}
 
 bool save(const juce::File& target, double sampleRate, const std::vector<CaptureSegment>& segments,
           const LearnResult& result)

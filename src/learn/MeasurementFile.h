@@ -27,6 +27,9 @@ struct Loaded
     LearnResult result;
 };
 
+/** Any thread: whether the capture's segments and samples are within what a file holds. */
+bool fitsInFile(const std::vector<CaptureSegment>& segments);
+
 /** Message thread (or any thread not sharing the file): writes the capture and its analysis
     to a temporary file beside target and replaces target with it only when every write
     succeeded. False when anything failed (target then untouched) or when the capture holds

@@ -57,8 +57,9 @@ CaptureEnablement enablementFor(const CaptureFacts& f)
     CaptureEnablement e;
     e.recordNew = s == CaptureState::Idle;
     e.pause = s == CaptureState::Recording;
-    e.resumeContinue = s == CaptureState::Paused && !f.limitReached;
-    e.addSegment = (s == CaptureState::Paused || s == CaptureState::Analyzed) && !f.limitReached;
+    e.resumeContinue = s == CaptureState::Paused && !f.limitReached && !f.captureAtOtherRate;
+    e.addSegment = (s == CaptureState::Paused || s == CaptureState::Analyzed) && !f.limitReached &&
+                   !f.segmentLimitReached && !f.captureAtOtherRate;
     e.stopAnalyze = s == CaptureState::Recording || s == CaptureState::Paused;
     e.reset = s != CaptureState::Idle || f.learnApplied;
     e.target = f.correctionValid;
@@ -108,6 +109,12 @@ juce::String hintTextFor(const CaptureFacts& f)
     if (f.limitReached)
         hint << "Capture limit reached (" << k::ui::captureLimitSecondsShown
              << "s) - analyze or reset.  ";
+    if (f.segmentLimitReached && f.state != CaptureState::Recording)
+        hint << "Segment limit reached (" << learn::measurementFile::maxSegments
+             << " per measurement) - analyze or reset.  ";
+    if (f.captureAtOtherRate)
+        hint << "The capture is at another sample rate than this session - Reset to record "
+                "here.  ";
     if (f.droppedAudio)
         hint << "Some audio was dropped (engine overload).  ";
     if (f.state == CaptureState::Analyzed && !f.correctionValid)
@@ -259,17 +266,7 @@ sub::EnvelopeTemplate PresenceRebuildPanel::learnedEnvelope() const
 
 sub::HarmCorrection PresenceRebuildPanel::buildHarmCorrection() const
 {
-    sub::HarmCorrection result;
-    if (!correctionValid)
-        return result;
-    for (size_t i = 0; i < correction.notes.size(); ++i)
-    {
-        const int note = correction.midiLow + static_cast<int>(i);
-        if (note >= 0 && note < sub::HarmCorrection::noteCount)
-            result.values[static_cast<size_t>(note)] = correction.notes[i].harmCorrection;
-    }
-    result.valid = true;
-    return result;
+    return correctionValid ? learn::harmCorrectionFrom(correction) : sub::HarmCorrection{};
 }
 
 //==============================================================================
@@ -366,9 +363,19 @@ void PresenceRebuildPanel::launchImport()
 bool PresenceRebuildPanel::exportTo(const juce::File& chosen)
 {
     const auto file = chosen.withFileExtension("tlmeas");
-    const bool ok = capture.hasAnalysis() &&
-                    learn::measurementFile::save(file, capture.sampleRate(), capture.segments(),
-                                                 capture.analysis());
+    if (!capture.hasAnalysis())
+    {
+        showResultMessage("Export failed - there is no analysis to export yet.");
+        return false;
+    }
+    if (!learn::measurementFile::fitsInFile(capture.segments()))
+    {
+        showResultMessage("Export failed - the capture holds more segments or audio than a "
+                          "measurement file can.");
+        return false;
+    }
+    const bool ok = learn::measurementFile::save(file, capture.captureSampleRate(),
+                                                 capture.segments(), capture.analysis());
     showResultMessage(ok ? "Exported: " + file.getFullPathName()
                          : juce::String("Export failed - could not write the file."));
     return ok;
@@ -382,7 +389,7 @@ bool PresenceRebuildPanel::importFrom(const juce::File& file)
         showResultMessage("Import failed - not a valid .tlmeas file.");
         return false;
     }
-    capture.importCapture(loaded.segments, loaded.result);
+    capture.importCapture(loaded.segments, loaded.result, loaded.sampleRate);
     rebuildCorrection();
     updateButtonStates();
     repaint();
@@ -403,6 +410,8 @@ CaptureFacts PresenceRebuildPanel::currentFacts() const
     f.capturedSeconds = capture.capturedSeconds();
     f.numSegments = capture.numSegments();
     f.limitReached = capture.limitReached();
+    f.segmentLimitReached = capture.segmentLimitReached();
+    f.captureAtOtherRate = capture.captureAtOtherRate();
     f.droppedAudio = capture.droppedAudio();
     f.hasAnalysis = capture.hasAnalysis();
     f.analysisIsAuto = capture.analysisIsAuto();

@@ -25,6 +25,8 @@ struct CaptureFacts
     double capturedSeconds = 0.0;
     int numSegments = 0;
     bool limitReached = false;
+    bool segmentLimitReached = false; // as many segments as a measurement file holds
+    bool captureAtOtherRate = false;  // imported at another rate than the session's
     bool droppedAudio = false;
     bool hasAnalysis = false;
     bool analysisIsAuto = false;

@@ -179,4 +179,38 @@ TEST(CorrectionTable, NoObservedNoteIsValidWithNothingToCorrect)
     }
 }
 
+// The table's note i is MIDI note midiLow + i of the engines' curve: an off-by-one would
+// move every correction a semitone. Notes beyond the curve's ends are left out.
+TEST(CorrectionTable, HarmCorrectionPutsEachNoteAtItsMidiNumber)
+{
+    struct Case
+    {
+        int midiLow;
+        int notes;
+    };
+    for (const auto& c : {Case{12, 37}, Case{0, 5}, Case{-2, 5}, Case{125, 5}})
+    {
+        tavelorn::learn::CorrectionTable table;
+        table.valid = true;
+        table.midiLow = c.midiLow;
+        table.notes.resize(static_cast<size_t>(c.notes));
+        for (int i = 0; i < c.notes; ++i)
+            table.notes[static_cast<size_t>(i)].harmCorrection = 0.1f * static_cast<float>(i + 1);
+
+        const auto curve = tavelorn::learn::harmCorrectionFrom(table);
+        ASSERT_TRUE(curve.valid);
+        for (int note = 0; note < tavelorn::sub::HarmCorrection::noteCount; ++note)
+        {
+            const int i = note - c.midiLow;
+            const float expected = i >= 0 && i < c.notes ? 0.1f * static_cast<float>(i + 1) : 0.0f;
+            EXPECT_EQ(curve.values[static_cast<size_t>(note)], expected)
+                << "midiLow " << c.midiLow << " note " << note;
+        }
+    }
+    tavelorn::learn::CorrectionTable invalid;
+    invalid.notes.resize(3);
+    invalid.notes[0].harmCorrection = 2.0f;
+    EXPECT_FALSE(tavelorn::learn::harmCorrectionFrom(invalid).valid);
+}
+
 } // namespace

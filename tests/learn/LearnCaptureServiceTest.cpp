@@ -1,4 +1,5 @@
 #include "learn/LearnCaptureService.h"
+#include "learn/MeasurementFile.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,28 @@ TEST(LearnCaptureService, PauseMovesTheWaitingAudioIntoTheSegmentFirst)
     EXPECT_EQ(service->segments()[1].samples.size(), 10u);
 }
 
+// A capture never holds more segments than a measurement file: Add Segment is refused at the
+// file's limit, so the capture can always be exported (at 65 segments the export failed).
+TEST(LearnCaptureService, AddSegmentStopsAtWhatAMeasurementFileHolds)
+{
+    const auto service = makeService();
+    service->recordNew();
+    for (int segment = 1; segment <= measurementFile::maxSegments + 3; ++segment)
+    {
+        pushManual(*service, 100);
+        service->pause();
+        EXPECT_EQ(service->segmentLimitReached(), segment >= measurementFile::maxSegments);
+        service->addSegment();
+    }
+    EXPECT_EQ(service->state(), CaptureState::Paused);
+    ASSERT_EQ(service->numSegments(), measurementFile::maxSegments);
+    EXPECT_TRUE(measurementFile::fitsInFile(service->segments()));
+
+    auto tooMany = service->segments();
+    tooMany.emplace_back();
+    EXPECT_FALSE(measurementFile::fitsInFile(tooMany));
+}
+
 TEST(LearnCaptureService, CaptureStopsAtExactly180SecondsAndDiscardsTheRest)
 {
     const auto service = makeService(LearnConfig{180.0f, 512});
@@ -328,7 +351,7 @@ TEST(LearnCaptureService, ImportWithoutSegmentsKeepsTheAutoCapture)
 {
     const auto service = makeService();
     CaptureSegment empty;
-    service->importCapture({empty, empty}, usableResult());
+    service->importCapture({empty, empty}, usableResult(), rate);
     EXPECT_EQ(service->state(), CaptureState::Idle);
     EXPECT_EQ(service->numSegments(), 0);
     EXPECT_TRUE(service->autoWanted());
@@ -336,7 +359,7 @@ TEST(LearnCaptureService, ImportWithoutSegmentsKeepsTheAutoCapture)
     EXPECT_FALSE(service->analysisIsAuto());
 
     // A result without data is kept but not counted.
-    service->importCapture({}, LearnResult{});
+    service->importCapture({}, LearnResult{}, rate);
     EXPECT_FALSE(service->hasAnalysis());
 }
 
@@ -346,7 +369,7 @@ TEST(LearnCaptureService, ImportRebuildsTheOverviewAndReadsTheLimit)
     CaptureSegment imported;
     imported.samples.assign(5000, 0.5f); // overview missing: rebuilt on import
     CaptureSegment empty;
-    service->importCapture({imported, empty}, usableResult());
+    service->importCapture({imported, empty}, usableResult(), rate);
     EXPECT_EQ(service->state(), CaptureState::Analyzed);
     ASSERT_EQ(service->numSegments(), 1);
     EXPECT_EQ(service->segments()[0].peakMax.size(), 5000u / 512u);
@@ -356,7 +379,7 @@ TEST(LearnCaptureService, ImportRebuildsTheOverviewAndReadsTheLimit)
     EXPECT_EQ(service->state(), CaptureState::Analyzed);
 
     imported.samples.assign(100, 0.5f);
-    service->importCapture({imported}, usableResult());
+    service->importCapture({imported}, usableResult(), rate);
     EXPECT_FALSE(service->limitReached());
 }
 
@@ -614,10 +637,22 @@ TEST(LearnCaptureService, DestroyedWhileAnalysingDropsTheLateDelivery)
 
 TEST(LearnCaptureService, DestroyedWhileTheRealAnalysisRuns)
 {
-    // The real analysis of 60 s, cancelled part-way by the destruction.
+    // The real analysis of 60 s, cancelled part-way by the destruction: it sees the flag and
+    // gives up (a default result), so the destruction does not wait for a full analysis.
     auto service = std::make_unique<LearnCaptureService>(LearnConfig{});
     service->stopTimer();
     service->prepare(48000.0);
+    std::atomic<bool> started{false};
+    auto gaveUp = std::make_shared<std::atomic<bool>>(false);
+    service->setAutoAnalysis(
+        [&started, gaveUp](const std::vector<CaptureSegment>& segments, double segmentRate,
+                           const std::atomic<bool>& cancel)
+        {
+            started = true;
+            auto result = analyzeCapture(segments, segmentRate, &cancel);
+            *gaveUp = cancel.load() && !result.hasData();
+            return result;
+        });
     std::vector<float> block(4800);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = 0.5f * static_cast<float>(std::sin(0.0072 * static_cast<double>(i)));
@@ -628,7 +663,10 @@ TEST(LearnCaptureService, DestroyedWhileTheRealAnalysisRuns)
     }
     service->maybeStartAutoAnalysis();
     ASSERT_TRUE(service->autoAnalysisRunning());
+    while (!started)
+        std::this_thread::yield();
     service.reset();
+    EXPECT_TRUE(*gaveUp);
     dispatchPendingMessages();
 }
 

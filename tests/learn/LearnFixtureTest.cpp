@@ -1,5 +1,7 @@
 #include "learn/CorrectionTable.h"
 #include "learn/LearnAnalysis.h"
+#include "learn/LearnCaptureService.h"
+#include "learn/MeasurementFile.h"
 #include "support/FixtureReader.h"
 
 #include <gtest/gtest.h>
@@ -215,5 +217,49 @@ INSTANTIATE_TEST_SUITE_P(Bass, LearnFixture,
                                          "dev05_slap1_riff_rumble", "dev06_slap2_staccato_run",
                                          "dev07_synth1_low_sustain", "dev08_synth2_runs",
                                          "dev09_finger_lowB_soft", "dev10_mixed_sparse"));
+
+// A measurement exported in a 44.1 kHz session and imported into a 48 kHz one is the same
+// measurement: its stored analysis, and any analysis made again from its samples, at the
+// file's rate (analysed at the session's rate every note read 1.47 semitones sharp). Audio
+// of another rate is never added to it, and exporting it again keeps the file's rate.
+TEST(LearnImport, AMeasurementKeepsItsOwnSampleRate)
+{
+    const auto wav = fixturesDirectory().getChildFile("bass/dev02_finger_riff_noise.wav");
+    const auto recording = readMonoWav(wav);
+    ASSERT_TRUE(recording.hasData()) << wav.getFullPathName();
+    ASSERT_EQ(recording.sampleRate, 44100.0);
+    CaptureSegment segment;
+    segment.append(recording.samples.getReadPointer(0), recording.samples.getNumSamples(), 512);
+    const auto original = analyzeCapture({segment}, recording.sampleRate);
+    ASSERT_TRUE(original.isUsable());
+
+    const juce::TemporaryFile exported(".tlmeas");
+    ASSERT_TRUE(tavelorn::learn::measurementFile::save(exported.getFile(), 44100.0, {segment},
+                                                       LearnResult{}));
+    const auto loaded = tavelorn::learn::measurementFile::load(exported.getFile());
+    ASSERT_TRUE(loaded.ok);
+
+    tavelorn::learn::LearnCaptureService service;
+    service.stopTimer();
+    service.prepare(48000.0);
+    // The file holds no analysis: the samples are analysed on import, at the file's rate.
+    service.importCapture(loaded.segments, loaded.result, loaded.sampleRate);
+    ASSERT_TRUE(service.hasAnalysis());
+    EXPECT_EQ(service.analysis().observedRange, original.observedRange);
+    EXPECT_EQ(service.analysis().midiLow, original.midiLow);
+    EXPECT_NEAR(service.capturedSeconds(), segment.seconds(44100.0), 1e-9);
+    EXPECT_EQ(service.captureSampleRate(), 44100.0);
+
+    EXPECT_TRUE(service.captureAtOtherRate());
+    service.addSegment();
+    EXPECT_EQ(service.numSegments(), 1);
+    EXPECT_EQ(service.state(), tavelorn::learn::CaptureState::Analyzed);
+
+    // In a session at the file's own rate the capture takes new segments again.
+    service.prepare(44100.0);
+    EXPECT_FALSE(service.captureAtOtherRate());
+    service.addSegment();
+    EXPECT_EQ(service.numSegments(), 2);
+}
 
 } // namespace

@@ -123,6 +123,18 @@ CaptureFacts with(CaptureState state, bool limit, bool analysis, bool applied, b
     return f;
 }
 
+CaptureFacts atSegmentLimit(CaptureFacts f)
+{
+    f.segmentLimitReached = true;
+    return f;
+}
+
+CaptureFacts atOtherRate(CaptureFacts f)
+{
+    f.captureAtOtherRate = true;
+    return f;
+}
+
 TEST(CapturePanelRules, EnablementFollowsTheCaptureState)
 {
     // recordNew, pause, continue, addSegment, stop, reset, target, apply, export, import
@@ -156,6 +168,15 @@ TEST(CapturePanelRules, EnablementFollowsTheCaptureState)
          {false, false, false, true, false, true, false, false, false, true}},
         {"analyzed at limit",
          with(CaptureState::Analyzed, true, true, false, true),
+         {false, false, false, false, false, true, true, true, true, true}},
+        {"paused at the segment limit",
+         atSegmentLimit(with(CaptureState::Paused, false, false, false, false)),
+         {false, false, true, false, true, true, false, false, false, true}},
+        {"analyzed at the segment limit",
+         atSegmentLimit(with(CaptureState::Analyzed, false, true, true, true)),
+         {false, false, false, false, false, true, true, true, true, true}},
+        {"imported at another rate",
+         atOtherRate(with(CaptureState::Analyzed, false, true, false, true)),
          {false, false, false, false, false, true, true, true, true, true}},
     };
     for (const auto& c : cases)
@@ -220,11 +241,17 @@ TEST(CapturePanelRules, HintTexts)
 {
     const juce::String limit = "Capture limit reached (180s) - analyze or reset.  ";
     const juce::String dropped = "Some audio was dropped (engine overload).  ";
+    const juce::String segments =
+        "Segment limit reached (64 per measurement) - analyze or reset.  ";
+    const juce::String otherRate =
+        "The capture is at another sample rate than this session - Reset to record here.  ";
     struct Case
     {
         CaptureState state;
         bool limit, dropped, valid;
         juce::String expected;
+        bool segmentLimit = false;
+        bool atOtherRate = false;
     };
     const Case cases[] = {
         {CaptureState::Recording, false, false, false, ""},
@@ -234,11 +261,18 @@ TEST(CapturePanelRules, HintTexts)
         {CaptureState::Analyzed, false, false, false, noNotesHint},
         {CaptureState::Analyzed, true, true, false, limit + dropped + noNotesHint},
         {CaptureState::Idle, true, true, false, idleHint},
+        // The last segment may still be recorded; the hint comes when it ends.
+        {CaptureState::Recording, false, false, false, "", true},
+        {CaptureState::Paused, false, true, false, segments + dropped, true},
+        {CaptureState::Analyzed, false, false, true, segments, true},
+        {CaptureState::Analyzed, false, false, true, otherRate, false, true},
     };
     for (const auto& c : cases)
     {
         auto f = facts(c.state);
         f.limitReached = c.limit;
+        f.segmentLimitReached = c.segmentLimit;
+        f.captureAtOtherRate = c.atOtherRate;
         f.droppedAudio = c.dropped;
         f.correctionValid = c.valid;
         EXPECT_EQ(tavelorn::ui::hintTextFor(f), c.expected) << static_cast<int>(c.state);
@@ -474,6 +508,17 @@ TEST(CapturePanel, FailedExportSaysSo)
     ASSERT_TRUE(blocker.getFile().replaceWithText("x"));
     EXPECT_FALSE(f.panel->exportTo(blocker.getFile().getChildFile("m.tlmeas")));
     EXPECT_EQ(f.panel->getHintLabel().getText(), "Export failed - could not write the file.");
+}
+
+TEST(CapturePanel, ExportWithoutAnAnalysisSaysWhy)
+{
+    PanelFixture f;
+    f.makePanel();
+    const juce::TemporaryFile target(".tlmeas");
+    EXPECT_FALSE(f.panel->exportTo(target.getFile()));
+    EXPECT_FALSE(target.getFile().exists());
+    EXPECT_EQ(f.panel->getHintLabel().getText(),
+              "Export failed - there is no analysis to export yet.");
 }
 
 //==============================================================================
