@@ -41,8 +41,7 @@ void HarmEngine::prepare(double newSampleRate, int maxBlockSize)
         voice.prepare(sampleRate, cfg.gainUpMs, cfg.gainDownMs);
         voice.setGlideMs(cfg.glideMs);
     }
-    levelRiseCoef = dsp::blockCoef(cfg.levelRiseMs, sampleRate, maxBlock);
-    levelFallCoef = dsp::blockCoef(cfg.levelFallMs, sampleRate, maxBlock);
+    levelReference.prepare(cfg, sampleRate, maxBlock);
     scaleCoef = dsp::blockCoef(kh::partialScaleMs, sampleRate, maxBlock);
     peakDecay = static_cast<float>(std::exp(-1.0 / (kh::envelopePeakHoldSeconds * sampleRate)));
     envelope.assign(static_cast<size_t>(maxBlock), 0.0f);
@@ -56,7 +55,7 @@ void HarmEngine::reset()
     follower.reset();
     for (auto& voice : voices)
         voice.reset();
-    levelReference = 0.0f;
+    levelReference.reset();
     h2Scale = 1.0f;
     h3Scale = 1.0f;
     envelopePeak = 0.0f;
@@ -94,14 +93,14 @@ void HarmEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, in
         return;
 
     follower.processInto(mono, envelope.data(), n);
-    updateLevelReference(n);
+    levelReference.update(envelope.data(), n);
 
     const HarmCorrection& correction = corrections.acquire();
     const float w = noteWeight(estimate, profile, correction, params.natural, cfg);
     const float f0 = estimate.frequencyHz > 0.0f ? estimate.frequencyHz : 0.0f;
     const bool on = params.enabled && w > kh::minWeight && estimate.voiced;
     const float level =
-        on ? std::min(cfg.maxGain, params.amount * 0.01f * w * levelReference) : 0.0f;
+        on ? std::min(cfg.maxGain, params.amount * 0.01f * w * levelReference.value()) : 0.0f;
 
     // Partials at or above 0.45 of the rate would alias or sit above hearing: never made.
     const float highestHz = kh::maxPartialRateFraction * static_cast<float>(sampleRate);
@@ -149,15 +148,6 @@ void HarmEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, in
     publish(estimate, on, gainSquares);
 }
 
-void HarmEngine::updateLevelReference(int n)
-{
-    const float peak = n > 0 ? *std::max_element(envelope.begin(), envelope.begin() + n) : 0.0f;
-    if (!(peak > ks::levelPeakFloor))
-        return;
-    const float coef = peak > levelReference ? levelRiseCoef : levelFallCoef;
-    levelReference += coef * (peak - levelReference);
-}
-
 void HarmEngine::updatePartialScales(const Params& params)
 {
     const float s2 = partialScale(kh::recipes[0], params.harmonic2Db, params.fundamentalDb);
@@ -169,10 +159,8 @@ void HarmEngine::updatePartialScales(const Params& params)
 void HarmEngine::computeTargets(int n, bool on, float level, float exponent,
                                 const std::array<float, voiceCount>& voiceWeights)
 {
-    const float gateOffset = cfg.gateLow * levelReference;
-    const float gateSpan = std::max(1e-6f, (cfg.gateHigh - cfg.gateLow) * levelReference);
     const bool shaped = std::abs(exponent - 1.0f) > 1e-4f;
-    const bool generate = on && levelReference >= ks::minReference;
+    const bool generate = on && levelReference.value() >= ks::minReference;
     std::array<float, voiceCount> weights = voiceWeights;
     weights[0] *= h2Scale;
     weights[1] *= h3Scale;
@@ -184,7 +172,7 @@ void HarmEngine::computeTargets(int n, bool on, float level, float exponent,
         float g = 0.0f;
         if (generate)
         {
-            const float gate = std::clamp((env - gateOffset) / gateSpan, 0.0f, 1.0f);
+            const float gate = levelReference.gateAt(env);
             float shape = envelopePeak > 1e-6f ? std::clamp(env / envelopePeak, 0.0f, 1.0f) : 0.0f;
             if (shaped)
                 shape = std::pow(shape, exponent);

@@ -7,6 +7,7 @@
 #include "dsp/SubVoice.h"
 #include "dsp/TripleBuffer.h"
 #include "sub/HarmCorrection.h"
+#include "sub/LevelReference.h"
 #include "sub/SubConfig.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -82,7 +83,6 @@ public:
                             bool natural, const SubConfig& config);
 
 private:
-    void updateLevelReference(int n);
     void updatePartialScales(const Params& params);
     void computeTargets(int n, bool on, float level, float exponent,
                         const std::array<float, voiceCount>& voiceWeights);
@@ -92,9 +92,7 @@ private:
     dsp::EnvelopeFollower follower;
     std::array<dsp::SubVoice, voiceCount> voices;
     double sampleRate = 48000.0;
-    float levelReference = 0.0f;
-    float levelRiseCoef = 0.01f;
-    float levelFallCoef = 0.0001f;
+    LevelReference levelReference;
     float h2Scale = 1.0f;
     float h3Scale = 1.0f;
     float scaleCoef = 0.05f;

@@ -25,8 +25,7 @@ void SubEngine::prepare(double sampleRate, int maxBlockSize)
     }
     shaper.prepare(fs, cfg.peakHoldMs);
     shaper.setThresholds(cfg.shapeOnRatio, cfg.shapeOffRatio);
-    levelRiseCoef = dsp::blockCoef(cfg.levelRiseMs, fs, maxBlock);
-    levelFallCoef = dsp::blockCoef(cfg.levelFallMs, fs, maxBlock);
+    levelReference.prepare(cfg, fs, maxBlock);
     for (auto* scratch : {&fullEnvelope, &subEnvelope, &unisonTargets, &octaveDownTargets})
         scratch->assign(static_cast<size_t>(maxBlock), 0.0f);
     reset();
@@ -40,7 +39,7 @@ void SubEngine::reset()
     octaveDownVoice.reset();
     shaper.reset();
     previousDecision = {};
-    levelReference = 0.0f;
+    levelReference.reset();
 }
 
 void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, int n,
@@ -59,10 +58,10 @@ void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, int
                                                 ks::subBandLowpassMinHz, ks::subBandLowpassMaxHz));
     fullFollower.processInto(mono, fullEnvelope.data(), n);
     subFollower.processInto(mono, subEnvelope.data(), n);
-    updateLevelReference(n);
+    levelReference.update(fullEnvelope.data(), n);
 
     const float learned = learnedReference.load(std::memory_order_relaxed);
-    const float reference = learned > 0.0f ? learned : levelReference;
+    const float reference = learned > 0.0f ? learned : levelReference.value();
     const float weight = frequencyWeight(decision, estimate.frequencyHz, profile);
 
     if (estimate.voiced && estimate.frequencyHz > 0.0f)
@@ -91,17 +90,6 @@ void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, int
     publish(decision, estimate, on, params.enabled);
 }
 
-void SubEngine::updateLevelReference(int n)
-{
-    const float peak =
-        n > 0 ? *std::max_element(fullEnvelope.begin(), fullEnvelope.begin() + n) : 0.0f;
-    // (Nearly) silent blocks say nothing about the playing level.
-    if (!(peak > ks::levelPeakFloor))
-        return;
-    const float coef = peak > levelReference ? levelRiseCoef : levelFallCoef;
-    levelReference += coef * (peak - levelReference);
-}
-
 float SubEngine::frequencyWeight(const SubDecision& decision, float hz,
                                  const dsp::PlaybackProfile& profile) const
 {
@@ -118,23 +106,21 @@ void SubEngine::computeTargets(int n, float weight, float reference, const SubDe
                                bool on, const Params& params)
 {
     const float amount = params.amount * 0.01f;
-    const float gateOffset = cfg.gateLow * levelReference;
-    const float gateSpan = std::max(1e-6f, (cfg.gateHigh - cfg.gateLow) * levelReference);
     const float unisonShare = std::sqrt(std::max(0.0f, 1.0f - decision.octaveMix));
     const float downShare = std::sqrt(std::max(0.0f, decision.octaveMix));
     const bool generate =
-        on && reference >= ks::minReference && levelReference >= ks::minLevelReference;
+        on && reference >= ks::minReference && levelReference.value() >= ks::minLevelReference;
 
     for (int j = 0; j < n; ++j)
     {
         const float env = fullEnvelope[static_cast<size_t>(j)];
-        const float shape = shaper.process(env, levelReference);
+        const float shape = shaper.process(env, levelReference.value());
         lastShape = shape;
         float target = 0.0f;
         if (generate)
         {
             // What the note should have in the sub band, less what the input already has.
-            const float gate = std::clamp((env - gateOffset) / gateSpan, 0.0f, 1.0f);
+            const float gate = levelReference.gateAt(env);
             const float need =
                 std::max(0.0f, shape * weight * reference - subEnvelope[static_cast<size_t>(j)]);
             target = std::min(cfg.maxGain, amount * need) * gate;

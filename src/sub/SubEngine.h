@@ -7,6 +7,7 @@
 #include "dsp/SubVoice.h"
 #include "dsp/TripleBuffer.h"
 #include "sub/EnvelopeTemplate.h"
+#include "sub/LevelReference.h"
 #include "sub/SubConfig.h"
 #include "sub/SubDecision.h"
 
@@ -74,7 +75,6 @@ public:
     void clearLearnedEnvelope();
 
 private:
-    void updateLevelReference(int n);
     float frequencyWeight(const SubDecision& decision, float hz,
                           const dsp::PlaybackProfile& profile) const;
     void computeTargets(int n, float weight, float reference, const SubDecision& decision, bool on,
@@ -89,9 +89,7 @@ private:
     dsp::SubVoice octaveDownVoice;
     dsp::EnvelopeShaper shaper;
     SubDecision previousDecision;
-    float levelReference = 0.0f;
-    float levelRiseCoef = 0.01f;
-    float levelFallCoef = 0.0001f;
+    LevelReference levelReference;
     float lastVoicedHz = 55.0f;
     float lastShape = 0.0f;
     bool curveSelected = false;

@@ -1,0 +1,35 @@
+#include "sub/LevelReference.h"
+
+#include "dsp/Smoothing.h"
+
+#include <algorithm>
+
+namespace tavelorn::sub
+{
+void LevelReference::prepare(const SubConfig& config, double sampleRate, int maximumBlockSize)
+{
+    riseCoef = dsp::blockCoef(config.levelRiseMs, sampleRate, maximumBlockSize);
+    fallCoef = dsp::blockCoef(config.levelFallMs, sampleRate, maximumBlockSize);
+    gateLow = config.gateLow;
+    gateHigh = config.gateHigh;
+    reset();
+}
+
+void LevelReference::update(const float* envelope, int n)
+{
+    const float peak = n > 0 ? *std::max_element(envelope, envelope + n) : 0.0f;
+    // (Nearly) silent blocks say nothing about the playing level.
+    if (!(peak > k::sub::levelPeakFloor))
+        return;
+    const float coef = peak > reference ? riseCoef : fallCoef;
+    reference += coef * (peak - reference);
+}
+
+float LevelReference::gateAt(float envelope) const
+{
+    const float offset = gateLow * reference;
+    const float span = std::max(1e-6f, (gateHigh - gateLow) * reference);
+    return std::clamp((envelope - offset) / span, 0.0f, 1.0f);
+}
+
+} // namespace tavelorn::sub
