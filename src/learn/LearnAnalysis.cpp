@@ -256,8 +256,7 @@ private:
 
         result.modelSone.assign(static_cast<size_t>(noteCount), 0.0f);
         std::vector<float> levels(static_cast<size_t>(binCount));
-        double deviationSum = 0.0;
-        int compared = 0;
+        std::vector<ModelDeviation> deviations;
         for (int i = 0; i < noteCount; ++i)
         {
             if (spectra.frameCount(i) <= 0)
@@ -272,20 +271,10 @@ private:
             const float f0 = dsp::midiToFreq(static_cast<float>(result.midiLow + i));
             const float model =
                 dsp::complexSone(f0, note.h1Db + offset, note.h2Db + offset, note.h3Db + offset);
-            const float d = std::abs(dsp::phonFromSone(sone) - dsp::phonFromSone(model));
-            deviationSum += d;
-            ++compared;
-            if (d > result.modelDeviationMaxPhon)
-            {
-                result.modelDeviationMaxPhon = d;
-                result.modelDeviationMaxNote = result.midiLow + i;
-            }
+            deviations.push_back(
+                {result.midiLow + i, std::abs(dsp::phonFromSone(sone) - dsp::phonFromSone(model))});
         }
-        if (compared > 0)
-        {
-            result.modelDeviationMeanPhon = static_cast<float>(deviationSum / compared);
-            result.modelCompared = true;
-        }
+        summarizeModelDeviations(deviations, result);
     }
 
     const double sampleRate;
@@ -320,6 +309,29 @@ float levelReferenceOf(std::vector<float> pool)
                                                   kl::levelReferencePercentile);
     std::nth_element(pool.begin(), pool.begin() + rank, pool.end());
     return pool[static_cast<size_t>(rank)];
+}
+
+void summarizeModelDeviations(const std::vector<ModelDeviation>& deviations, LearnResult& result)
+{
+    result.modelDeviationMeanPhon = 0.0f;
+    result.modelDeviationMaxPhon = 0.0f;
+    result.modelDeviationMaxNote = -1;
+    result.modelCompared = !deviations.empty();
+    if (deviations.empty())
+        return;
+    double sum = 0.0;
+    for (const auto& d : deviations)
+    {
+        sum += d.phon;
+        // Strictly larger: on equal deviations the lower note, met first, stays named.
+        if (result.modelDeviationMaxNote < 0 || d.phon > result.modelDeviationMaxPhon)
+        {
+            result.modelDeviationMaxPhon = d.phon;
+            result.modelDeviationMaxNote = d.note;
+        }
+    }
+    result.modelDeviationMeanPhon =
+        static_cast<float>(sum / static_cast<double>(deviations.size()));
 }
 
 LearnResult analyzeCapture(const std::vector<CaptureSegment>& segments, double sampleRate,

@@ -42,6 +42,19 @@ int observationStep(double sampleRate);
     trunc((count - 1) * 0.8) in ascending order; 0 for an empty pool. */
 float levelReferenceOf(std::vector<float> pool);
 
+/** One observed note's distance between the loudness of its whole averaged spectrum and the
+    three-harmonic model at its median partial levels. */
+struct ModelDeviation
+{
+    int note = -1; // MIDI note
+    float phon = 0.0f;
+};
+
+/** Any thread: writes the mean and the largest of the deviations into the result's model
+    fields (modelCompared only when there is one); on equal largest deviations the lowest
+    note is named. The deviations come in ascending note order. */
+void summarizeModelDeviations(const std::vector<ModelDeviation>& deviations, LearnResult& result);
+
 /** Any thread, re-entrant: replays the segments through private instances of the pitch
     tracker, energy analyzer, note store and envelope follower and adds per-note spectra.
     cancel, when given and set while the analysis runs, makes it return a default result

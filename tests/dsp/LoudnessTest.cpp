@@ -16,11 +16,21 @@ TEST(Loudness, TableHoldsTheStandardsRowsFrom20HzTo1kHz)
     {
         float hz, alphaF, luDb, tfDb;
     };
-    // Rows of ISO 226:2003 Table 1 spot-checked across the range.
-    for (const Row r : {Row{20.0f, 0.532f, -31.6f, 78.5f}, Row{31.5f, 0.480f, -23.0f, 59.5f},
-                        Row{63.0f, 0.409f, -13.0f, 37.5f}, Row{100.0f, 0.367f, -8.1f, 26.5f},
-                        Row{250.0f, 0.301f, -2.0f, 11.4f}, Row{630.0f, 0.259f, 0.3f, 3.0f},
-                        Row{1000.0f, 0.250f, 0.0f, 2.4f}})
+    // Every row of ISO 226:2003 Table 1 from 20 Hz to 1 kHz: frequency, exponent of loudness
+    // perception, magnitude of the linear transfer function, threshold of hearing.
+    const Row standard[] = {
+        {20.0f, 0.532f, -31.6f, 78.5f}, {25.0f, 0.506f, -27.2f, 68.7f},
+        {31.5f, 0.480f, -23.0f, 59.5f}, {40.0f, 0.455f, -19.1f, 51.1f},
+        {50.0f, 0.432f, -15.9f, 44.0f}, {63.0f, 0.409f, -13.0f, 37.5f},
+        {80.0f, 0.387f, -10.3f, 31.5f}, {100.0f, 0.367f, -8.1f, 26.5f},
+        {125.0f, 0.349f, -6.2f, 22.1f}, {160.0f, 0.330f, -4.5f, 17.9f},
+        {200.0f, 0.315f, -3.1f, 14.4f}, {250.0f, 0.301f, -2.0f, 11.4f},
+        {315.0f, 0.288f, -1.1f, 8.6f},  {400.0f, 0.276f, -0.4f, 6.2f},
+        {500.0f, 0.267f, 0.0f, 4.4f},   {630.0f, 0.259f, 0.3f, 3.0f},
+        {800.0f, 0.253f, 0.5f, 2.2f},   {1000.0f, 0.250f, 0.0f, 2.4f},
+    };
+    ASSERT_EQ(iso226::table.size(), std::size(standard));
+    for (const Row r : standard)
     {
         const auto it = std::find_if(iso226::table.begin(), iso226::table.end(),
                                      [&](const iso226::Row& t) { return t.hz == r.hz; });

@@ -122,14 +122,16 @@ TEST(PitchTracker, NewNoteNeedsTwoAnalysesWhileFrequencyFollowsAtOnce)
     feeder.feed(tavelorn::dsp::midiToFreq(33.0f), 6);
 
     const auto estimates = feeder.feed(tavelorn::dsp::midiToFreq(40.0f), 4);
-    // The first frame holds half of each note; from the second on the frame is all new.
-    const auto& first = estimates[1];
-    EXPECT_NEAR(first.midi, 40.0f, 0.05f);
-    EXPECT_EQ(first.note, 33) << "one analysis does not move the held note";
-    // The analysis before already rounded to 40 (mixed frame) or this is the second one.
-    const int heldAt = std::lround(estimates[0].midi) == 40 ? 1 : 2;
-    EXPECT_EQ(estimates[static_cast<size_t>(heldAt)].note, 40);
-    EXPECT_EQ(estimates[3].note, 40);
+    // The first analysis holds a frame of both notes and may round either way; from the
+    // second on the frame is all new and its frequency is the new note's at once.
+    EXPECT_NEAR(estimates[1].midi, 40.0f, 0.05f);
+    const bool mixedFrameRoundsTo40 = std::lround(estimates[0].midi) == 40;
+    // The held note moves at the second analysis in a row that rounds to 40, never before.
+    const int expectedNotes[2][4] = {{33, 33, 40, 40},  // the mixed frame rounds to 33
+                                     {33, 40, 40, 40}}; // it already rounds to 40
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(estimates[i].note, expectedNotes[mixedFrameRoundsTo40 ? 1 : 0][i]) << i;
+    EXPECT_EQ(estimates[0].note, 33) << "one analysis does not move the held note";
 }
 
 TEST(PitchTracker, DoesNotReportTonesOutsideItsSearchRange)

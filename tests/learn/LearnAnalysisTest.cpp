@@ -1,4 +1,5 @@
 #include "learn/LearnAnalysis.h"
+#include "dsp/Loudness.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -132,6 +133,60 @@ TEST(LearnAnalysis, SteadyToneIsObservedWithItsLevelAndSpectrum)
     EXPECT_FALSE(result.envelope.valid); // one long note, no onsets to average
 }
 
+// The model comparison's summary: the mean over the compared notes and the largest, which on
+// equal deviations names the lower note.
+TEST(LearnAnalysis, ModelDeviationSummaryNamesTheLowerNoteOnEqualMaxima)
+{
+    using tavelorn::learn::ModelDeviation;
+    struct Case
+    {
+        std::vector<ModelDeviation> deviations;
+        bool compared;
+        float mean, max;
+        int maxNote;
+    };
+    const Case cases[] = {
+        {{}, false, 0.0f, 0.0f, -1},
+        {{{40, 2.0f}}, true, 2.0f, 2.0f, 40},
+        {{{30, 1.0f}, {31, 3.0f}, {32, 2.0f}}, true, 2.0f, 3.0f, 31},
+        {{{28, 4.0f}, {35, 1.0f}, {40, 4.0f}}, true, 3.0f, 4.0f, 28},
+        {{{33, 0.0f}, {45, 0.0f}}, true, 0.0f, 0.0f, 33},
+    };
+    for (const auto& c : cases)
+    {
+        LearnResult result;
+        result.modelDeviationMaxNote = 99; // whatever was there is replaced
+        tavelorn::learn::summarizeModelDeviations(c.deviations, result);
+        EXPECT_EQ(result.modelCompared, c.compared) << c.deviations.size();
+        EXPECT_FLOAT_EQ(result.modelDeviationMeanPhon, c.mean);
+        EXPECT_FLOAT_EQ(result.modelDeviationMaxPhon, c.max);
+        EXPECT_EQ(result.modelDeviationMaxNote, c.maxNote);
+    }
+}
+
+// The loudness of a note's averaged spectrum depends on two scalings: the spectrum's
+// normalisation (a full-scale sine's power, whatever the window) and the assumed level of full
+// scale (105 dB SPL). A pure 55 Hz tone at three levels reads the same loudness as when these
+// were checked; 3 dB off in either moves every row by 2 phon or more.
+TEST(LearnAnalysis, SpectrumLoudnessKeepsItsNormalisationAndLevel)
+{
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        float peak;
+        float phon;
+    };
+    for (const auto& c : {Case{0.5f, 85.22f}, Case{0.05f, 67.23f}, Case{0.005f, 43.89f}})
+    {
+        const auto result = analyzeCapture({segmentOf(sine(55.0, rate, 3 * 48000, c.peak))}, rate);
+        const int a1 = 33 - result.midiLow;
+        ASSERT_GT(result.modelSone.size(), static_cast<size_t>(a1));
+        EXPECT_NEAR(tavelorn::dsp::phonFromSone(result.modelSone[static_cast<size_t>(a1)]), c.phon,
+                    0.5f)
+            << c.peak;
+    }
+}
+
 TEST(LearnAnalysis, SpectrumFrameNeedsFullLengthInOneSegment)
 {
     // At 16 kHz a 4096-sample frame is long enough for the tracker to have the note by the
@@ -173,7 +228,23 @@ TEST(LearnAnalysis, SegmentsAddUpAndTheirOrderKeepsTheResult)
     const auto b = segmentOf(pluckedNotes(110.0, rate, 3, 0.8, 0.4, 0.3f));
     const auto result = analyzeCapture({a, b}, rate);
     EXPECT_DOUBLE_EQ(result.seconds, a.seconds(rate) + b.seconds(rate));
-    EXPECT_TRUE(result.hasData());
+    ASSERT_TRUE(result.hasData());
+
+    // The other order gives the same notes: each observed with the same stored time and
+    // level (each segment starts from silence, so nothing of one carries into the next).
+    const auto swapped = analyzeCapture({b, a}, rate);
+    EXPECT_DOUBLE_EQ(swapped.seconds, result.seconds);
+    EXPECT_EQ(swapped.observedRange, result.observedRange);
+    ASSERT_EQ(swapped.notes.size(), result.notes.size());
+    int observed = 0;
+    for (size_t i = 0; i < result.notes.size(); ++i)
+    {
+        EXPECT_EQ(swapped.notes[i].observed, result.notes[i].observed) << i;
+        EXPECT_NEAR(swapped.notes[i].seconds, result.notes[i].seconds, 0.05) << i;
+        EXPECT_NEAR(swapped.notes[i].medianDb, result.notes[i].medianDb, 0.5) << i;
+        observed += result.notes[i].observed ? 1 : 0;
+    }
+    EXPECT_EQ(observed, 2); // D2 and A2
 }
 
 TEST(LearnAnalysis, BadInputNeverBreaksTheAnalysis)

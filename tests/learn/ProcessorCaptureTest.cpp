@@ -99,6 +99,58 @@ TEST(ProcessorCapture, AutoCollectionStartsAfterTwoSecondsOfPlayingAndStopsAfter
     EXPECT_DOUBLE_EQ(capture.autoSeconds(), collected);
 }
 
+// What counts as playing for the automatic capture: a stopped transport is quiet, a host
+// that gives no position (or no play head at all) is taken as playing, and the dry mono
+// input must peak above 0.001.
+struct FixedPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> position;
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+};
+
+TEST(ProcessorCapture, PlayingMeansATransportThatRunsAndAPeakAboveTheFloor)
+{
+    enum class Head
+    {
+        none,
+        withoutPosition,
+        playing,
+        stopped
+    };
+    struct Case
+    {
+        const char* what;
+        Head head;
+        float inputPeak; // the mono mix of the two channels peaks at 0.707 of it
+        bool collecting;
+    };
+    const Case cases[] = {
+        {"no play head", Head::none, 0.5f, true},
+        {"a play head without a position", Head::withoutPosition, 0.5f, true},
+        {"transport playing", Head::playing, 0.5f, true},
+        {"transport stopped", Head::stopped, 0.5f, false},
+        {"mono peak 0.00092", Head::none, 0.0013f, false},
+        {"mono peak 0.00113", Head::none, 0.0016f, true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto processor = preparedProcessor();
+        FixedPlayHead head;
+        if (c.head == Head::playing || c.head == Head::stopped)
+        {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying(c.head == Head::playing);
+            head.position = info;
+        }
+        if (c.head != Head::none)
+            processor->setPlayHead(&head);
+        int position = 0;
+        play(*processor, 3.0, c.inputPeak, position);
+        EXPECT_EQ(processor->learnCapture.autoCollecting(), c.collecting) << c.what;
+        processor->setPlayHead(nullptr);
+    }
+}
+
 TEST(ProcessorCapture, NoAutoCollectionWhileRecordingOrSwitchedOff)
 {
     const auto processor = preparedProcessor();

@@ -278,12 +278,12 @@ TEST(Comp, OnlyTheFirstEightChannelsAreDetectedAndProcessed)
     EXPECT_EQ(ten.snapshot().levelDb, eight.snapshot().levelDb);
 }
 
-// Largest |dB| between the 4 s mean squares (one-pole, as the engine keeps them) of y and x,
-// after the first 4 s and wherever x's is above -60 dBFS.
+// Largest |dB| between the mean squares over windowSeconds (one-pole, as the engine keeps
+// them for 4 s) of y and x, after the first 4 s and wherever x's is above -60 dBFS.
 double worstMeanSquareDeviationDb(const std::vector<float>& x, const std::vector<float>& y,
-                                  double sampleRate)
+                                  double sampleRate, double windowSeconds = 4.0)
 {
-    const double c = 1.0 - std::exp(-1.0 / (4.0 * sampleRate));
+    const double c = 1.0 - std::exp(-1.0 / (windowSeconds * sampleRate));
     double in = 0.0;
     double out = 0.0;
     double worst = 0.0;
@@ -324,8 +324,11 @@ TEST(Comp, LevelMatchingKeepsTheLongTermLevelOfARealBassLine)
         const double deviation =
             worstMeanSquareDeviationDb(heard, aboveDetectorCorner(y, fileRate), fileRate);
         EXPECT_LT(deviation, limitDb);
-        // Without the level matching a 9 dB lift or a 12 dB press would show in full.
-        EXPECT_GT(deviation, 0.0);
+        // ... while the compressor does work: over 50 ms the level moves against the input's
+        // (a compressor that did nothing would pass the line above).
+        const double shortTerm =
+            worstMeanSquareDeviationDb(heard, aboveDetectorCorner(y, fileRate), fileRate, 0.05);
+        EXPECT_GT(shortTerm, 3.0);
     }
 }
 

@@ -221,15 +221,19 @@ TEST(HarmEngine, CorrectionSwapsWhileAudioRunsNeverTear)
     HarmEngine engine;
     engine.prepare(rate, block);
     const auto estimate = voicedAt(80.0f); // profile weight 0: only the correction counts
-    HarmCorrection full = correctionFor(estimate.note, 3.0f);
-    HarmCorrection none = correctionFor(estimate.note, 0.0f);
+    // Each whole record adds nothing: one is valid with no boost, the other holds a full
+    // boost but is not valid. Only a torn copy (the flag of one, the values of the other)
+    // makes the engine add harmonics.
+    const HarmCorrection validWithoutBoost = correctionFor(estimate.note, 0.0f);
+    HarmCorrection boostNotValid = correctionFor(estimate.note, 4.0f);
+    boostNotValid.valid = false;
     std::atomic<bool> stop{false};
     std::thread messageThread(
         [&]
         {
             for (int i = 0; !stop.load(); ++i)
             {
-                engine.setCorrectionCurve(i % 2 == 0 ? full : none);
+                engine.setCorrectionCurve(i % 2 == 0 ? validWithoutBoost : boostNotValid);
                 engine.clearCorrectionCurve();
             }
         });
@@ -243,7 +247,7 @@ TEST(HarmEngine, CorrectionSwapsWhileAudioRunsNeverTear)
     messageThread.join();
     for (const float x : rig.history)
         ASSERT_TRUE(std::isfinite(x));
-    EXPECT_LE(peakOf(rig.history), 0.4f + 0.25f + 1e-5f);
+    EXPECT_LE(peakOf(rig.history), 1e-6f);
 }
 
 TEST(HarmEngine, OddRatesTinyBlocksAndBadInputNeverMisbehave)

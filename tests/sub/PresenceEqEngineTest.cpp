@@ -338,16 +338,19 @@ TEST(PresenceEq, ClearingTheCorrectionReturnsToFlat)
 
 // The message thread keeps replacing the correction while blocks run: every record the
 // audio thread takes is one of the two whole ones, so the gain stays between their targets.
+// The records' halves differ: the valid one cuts 2 dB, the other would cut 3 dB but is not
+// valid (no cut). Only a torn copy (the flag of one, the values of the other) cuts 3 dB.
 TEST(PresenceEq, CorrectionSwapsWhileBlocksRunNeverTear)
 {
     PresenceEqEngine eq;
     eq.prepare(rate, 2);
-    HarmCorrection deep;
+    HarmCorrection deepNotValid;
     HarmCorrection shallow;
-    deep.valid = shallow.valid = true;
-    deep.values.fill(-6.0f);    // -3 dB
-    shallow.values.fill(-2.0f); // -2 dB
-    eq.setCorrectionCurve(deep);
+    shallow.valid = true;
+    deepNotValid.valid = false;
+    deepNotValid.values.fill(-6.0f); // -3 dB were it valid
+    shallow.values.fill(-2.0f);      // -2 dB
+    eq.setCorrectionCurve(shallow);
     runNoise(eq, 0.5, 64, voiced(playedNote), {}, on());
 
     std::atomic<bool> stop{false};
@@ -355,7 +358,7 @@ TEST(PresenceEq, CorrectionSwapsWhileBlocksRunNeverTear)
         [&]
         {
             for (int i = 0; !stop.load(); ++i)
-                eq.setCorrectionCurve(i % 2 == 0 ? shallow : deep);
+                eq.setCorrectionCurve(i % 2 == 0 ? deepNotValid : shallow);
         });
     juce::AudioBuffer<float> buffer(2, 16);
     float lowest = 0.0f;
@@ -370,8 +373,8 @@ TEST(PresenceEq, CorrectionSwapsWhileBlocksRunNeverTear)
     }
     stop = true;
     writer.join();
-    EXPECT_GE(lowest, -3.0f - 1e-5f);
-    EXPECT_LE(highest, -2.0f + 1e-5f);
+    EXPECT_GE(lowest, -2.0f - 1e-5f);
+    EXPECT_LE(highest, 0.0f);
 }
 
 TEST(PresenceEq, BadInputAndOddSetupsNeverBreakIt)
