@@ -277,6 +277,13 @@ inline constexpr int pitchOctaveUpPasses = 2;
 // Partials summed into the harmonic strength, up to this fraction of the decimated rate.
 inline constexpr int pitchHarmonicCount = 6;
 inline constexpr double pitchHarmonicRateFraction = 0.45;
+// A found frequency moves up an octave (or a twelfth) when the harmonics of that frequency
+// hold at least this share of the power of all its own harmonics.
+inline constexpr float pitchSubharmonicShare = 0.8f;
+// The confidence falls with the share of the frame's power on the found harmonics: a note
+// holds 0.9 and more, low rumble up to about 0.55, white noise far less.
+inline constexpr float pitchHarmonicityNone = 0.35f;
+inline constexpr float pitchHarmonicityFull = 0.65f;
 
 // Energy windows of the analyzer.
 inline constexpr double energyWindowSeconds = 0.085;

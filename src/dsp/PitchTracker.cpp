@@ -10,6 +10,7 @@ namespace tavelorn::dsp
 namespace
 {
 namespace ka = k::analysis;
+
 constexpr std::uint32_t ringMask = ka::pitchRingSamples - 1;
 static_assert((ka::pitchRingSamples & ringMask) == 0, "the ring index is a bit mask");
 
@@ -151,7 +152,8 @@ void PitchTracker::analyse()
         frame[static_cast<size_t>(i)] = x;
         sumSquares += static_cast<double>(x) * x;
     }
-    if (std::sqrt(sumSquares / n) < settings.minRms)
+    const double meanSquare = sumSquares / n;
+    if (std::sqrt(meanSquare) < settings.minRms)
     {
         publishUnvoiced();
         return;
@@ -189,12 +191,22 @@ void PitchTracker::analyse()
     }
 
     const int lag = moveOctaveUp(slideToLocalMinimum(candidate));
-    const float frequency = static_cast<float>(decimatedRate) / refinedLag(lag);
+    float frequency = static_cast<float>(decimatedRate) / refinedLag(lag);
+    auto partials = partialGrid(frequency);
+    const float multiple = subharmonicCorrection(partials);
+    if (multiple > 1.0f && multiple * frequency <= settings.maxHz)
+    {
+        frequency *= multiple;
+        partials = partialGrid(frequency);
+    }
     const float clarity = std::clamp(1.0f - nd[lag], 0.0f, 1.0f);
 
-    const float strength = harmonicStrength(frequency);
-    const float rival =
-        std::max(harmonicStrength(0.5f * frequency), harmonicStrength(2.0f * frequency));
+    float harmonicPower = 0.0f;
+    for (int k = 1; k <= PartialGrid::harmonics; ++k)
+        harmonicPower += 0.5f * partials.harmonic(k) * partials.harmonic(k);
+    const float harmonicWeight = harmonicityWeight(static_cast<float>(harmonicPower / meanSquare));
+    const float strength = partials.strength(2);
+    const float rival = std::max(partials.strength(1), partials.strength(4));
     const float harmonicRatio = rival > 1e-9f ? std::min(1.0f, strength / rival) : 1.0f;
 
     const float midi = freqToMidi(frequency);
@@ -209,7 +221,14 @@ void PitchTracker::analyse()
     // A new note needs two analyses in a row, unless the tracker had no note before.
     const int heldNote = (noteRepeats >= 2 || current.note < 0) ? rounded : current.note;
 
-    current = {true, frequency, midi, heldNote, clarity * harmonicRatio};
+    current = {true, frequency, midi, heldNote, clarity * harmonicRatio * harmonicWeight};
+}
+
+float harmonicityWeight(float harmonicShare)
+{
+    constexpr float low = ka::pitchHarmonicityNone;
+    constexpr float high = ka::pitchHarmonicityFull;
+    return std::clamp((harmonicShare - low) / (high - low), 0.0f, 1.0f);
 }
 
 int PitchTracker::slideToLocalMinimum(int lag) const
@@ -252,29 +271,68 @@ float PitchTracker::refinedLag(int lag) const
     return static_cast<float>(lag) + boundedParabolicOffset(nd[lag - 1], nd[lag], nd[lag + 1]);
 }
 
-float PitchTracker::harmonicStrength(float hz) const
+float PitchTracker::PartialGrid::strength(int step) const
 {
+    float sum = 0.0f;
+    for (int k = 1; k <= harmonics; ++k)
+        sum += at[static_cast<size_t>(step * k)];
+    return sum;
+}
+
+PitchTracker::PartialGrid PitchTracker::partialGrid(float hz) const
+{
+    PartialGrid grid;
     if (!(hz > 0.0f))
+        return grid;
+    const double half = 0.5 * static_cast<double>(hz);
+    for (int m = 1; m < static_cast<int>(grid.at.size()); ++m)
+    {
+        const bool needed = m <= PartialGrid::harmonics ||
+                            (m <= 2 * PartialGrid::harmonics && m % 2 == 0) || m % 4 == 0;
+        if (needed)
+            grid.at[static_cast<size_t>(m)] = amplitudeAt(m * half);
+    }
+    return grid;
+}
+
+float PitchTracker::subharmonicCorrection(const PartialGrid& grid)
+{
+    // A frequency a whole number of times too low (two or three periods found where the
+    // fundamental is weak, or where a slapped string adds content below it) leaves its
+    // harmonics that are not multiples of the true one nearly empty: the octave (or the
+    // twelfth) above then holds nearly all of the harmonic power. Returns the multiple.
+    float total = 0.0f;
+    for (int k = 1; k <= PartialGrid::harmonics; ++k)
+        total += grid.harmonic(k) * grid.harmonic(k);
+    if (!(total > 0.0f))
+        return 1.0f;
+    for (const int multiple : {2, 3})
+    {
+        float part = 0.0f;
+        for (int k = multiple; k <= PartialGrid::harmonics; k += multiple)
+            part += grid.harmonic(k) * grid.harmonic(k);
+        if (part >= ka::pitchSubharmonicShare * total)
+            return static_cast<float>(multiple);
+    }
+    return 1.0f;
+}
+
+float PitchTracker::amplitudeAt(double hz) const
+{
+    if (!(hz < ka::pitchHarmonicRateFraction * decimatedRate))
         return 0.0f;
     const int n = frameLength();
-    const double limit = ka::pitchHarmonicRateFraction * decimatedRate;
-    double strength = 0.0;
-    for (int k = 1; k <= ka::pitchHarmonicCount && k * static_cast<double>(hz) < limit; ++k)
+    const double coeff = 2.0 * std::cos(juce::MathConstants<double>::twoPi * hz / decimatedRate);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (int i = 0; i < n; ++i)
     {
-        const double coeff =
-            2.0 * std::cos(juce::MathConstants<double>::twoPi * k * hz / decimatedRate);
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double s = frame[static_cast<size_t>(i)] + coeff * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        const double magnitude = std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2));
-        strength += 2.0 * magnitude / n;
+        const double s = frame[static_cast<size_t>(i)] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s;
     }
-    return static_cast<float>(strength);
+    const double magnitude = std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2));
+    return static_cast<float>(2.0 * magnitude / n);
 }
 
 } // namespace tavelorn::dsp

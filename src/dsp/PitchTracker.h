@@ -32,7 +32,7 @@ public:
         float frequencyHz = 0.0f; // 0 when unvoiced
         float midi = 0.0f;        // fractional MIDI note of frequencyHz
         int note = -1;            // MIDI note after the note hold; -1 when unvoiced
-        float confidence = 0.0f;  // clarity times harmonic ratio, 0 ... 1
+        float confidence = 0.0f;  // clarity x harmonic ratio x harmonicity weight, 0 ... 1
     };
 
     PitchTracker() = default;
@@ -67,7 +67,23 @@ private:
     int slideToLocalMinimum(int lag) const;
     int moveOctaveUp(int lag) const;
     float refinedLag(int lag) const;
-    float harmonicStrength(float hz) const;
+    /** The frame's amplitudes at whole multiples m of half a frequency f, for the m that the
+        harmonics of f / 2, f and 2 f need (1 ... 6, then even up to 12, then fours up to 24),
+        0 at or above the analysis limit. One set of transforms serves the harmonic strengths
+        of the three candidates and the harmonic power of f. */
+    struct PartialGrid
+    {
+        static constexpr int harmonics = k::analysis::pitchHarmonicCount;
+        std::array<float, 4 * harmonics + 1> at{}; // index m: amplitude at m x f / 2
+
+        /** Summed amplitudes of the harmonics of (step / 2) x f. */
+        float strength(int step) const;
+        /** Amplitude of harmonic k (1 ... harmonics) of f. */
+        float harmonic(int k) const { return at[static_cast<size_t>(2 * k)]; }
+    };
+    PartialGrid partialGrid(float hz) const;
+    float amplitudeAt(double hz) const;
+    static float subharmonicCorrection(const PartialGrid& grid);
 
     using Filter = juce::dsp::IIR::Filter<float>;
 
@@ -93,6 +109,11 @@ private:
     int noteRepeats = 0;
     Estimate current;
 };
+
+/** How far a frame counts as a note by the share of its power on the harmonics of the found
+    frequency (near 1 for a note, small for noise, whose power spreads over every frequency):
+    0 up to pitchHarmonicityNone, 1 from pitchHarmonicityFull, linear between. Any thread. */
+float harmonicityWeight(float harmonicShare);
 
 /** Parabolic vertex offset through (-1, a), (0, b), (1, c), or 0 when the three points do
     not bracket a minimum (the curve is not convex, or the vertex lies more than one lag

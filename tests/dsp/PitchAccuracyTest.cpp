@@ -44,6 +44,10 @@ struct Score
     int silenceVoiced = 0;
     int noiseFrames = 0;
     int noiseVoiced = 0;
+    // What the engines act on: voiced with a confidence of at least 0.4.
+    int noteConfident = 0;
+    int silenceConfident = 0;
+    int noiseConfident = 0;
     int strayNoteChanges = 0; // held note moved on the strength of a single analysis
 
     void add(const Score& s)
@@ -60,6 +64,9 @@ struct Score
         silenceVoiced += s.silenceVoiced;
         noiseFrames += s.noiseFrames;
         noiseVoiced += s.noiseVoiced;
+        noteConfident += s.noteConfident;
+        silenceConfident += s.silenceConfident;
+        noiseConfident += s.noiseConfident;
         strayNoteChanges += s.strayNoteChanges;
     }
 };
@@ -67,6 +74,12 @@ struct Score
 constexpr double skipAfterOnsetSeconds = 0.06;
 constexpr double grossErrorCents = 50.0;
 constexpr int lowestTargetNote = 28;
+constexpr float engineConfidence = 0.4f; // the harmonics engine adds nothing below it
+
+bool confident(const tavelorn::dsp::PitchTracker::Estimate& e)
+{
+    return e.voiced && e.confidence >= engineConfidence;
+}
 
 double percent(int part, int whole)
 {
@@ -121,6 +134,7 @@ Score score(const std::vector<TruthRegion>& regions, const std::vector<Frame>& f
             const bool silence = region->kind == "silence";
             (silence ? s.silenceFrames : s.noiseFrames) += 1;
             (silence ? s.silenceVoiced : s.noiseVoiced) += e.voiced ? 1 : 0;
+            (silence ? s.silenceConfident : s.noiseConfident) += confident(e) ? 1 : 0;
             continue;
         }
         if (region->kind != "note" || frame.seconds < region->onsetSeconds + skipAfterOnsetSeconds)
@@ -129,6 +143,7 @@ Score score(const std::vector<TruthRegion>& regions, const std::vector<Frame>& f
         ++s.noteFrames;
         s.noteFramesFromE1 += fromE1 ? 1 : 0;
         s.heldCorrect += e.note == region->midi ? 1 : 0;
+        s.noteConfident += confident(e) ? 1 : 0;
         if (!e.voiced || !(e.frequencyHz > 0.0f))
             continue;
         ++s.voicedFrames;
@@ -175,7 +190,10 @@ void printRow(const std::string& name, const Score& s)
               << percent(s.voicedFrames, s.noteFrames) << std::setw(8)
               << percent(s.heldCorrect, s.noteFrames) << std::setw(9)
               << percent(s.silenceVoiced, s.silenceFrames) << std::setw(9)
-              << percent(s.noiseVoiced, s.noiseFrames) << std::setw(6) << s.strayNoteChanges
+              << percent(s.noiseVoiced, s.noiseFrames) << std::setw(8)
+              << percent(s.noteConfident, s.noteFrames) << std::setw(8)
+              << percent(s.silenceConfident, s.silenceFrames) << std::setw(8)
+              << percent(s.noiseConfident, s.noiseFrames) << std::setw(6) << s.strayNoteChanges
               << "\n";
 }
 
@@ -193,7 +211,8 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     std::cout << std::left << std::setw(26) << "file" << std::right << std::setw(7) << "frames"
               << std::setw(8) << "GPE%" << std::setw(8) << "GPE28%" << std::setw(8) << "OCT%"
               << std::setw(8) << "VR%" << std::setw(8) << "NOTE%" << std::setw(9) << "FVsil%"
-              << std::setw(9) << "FVnoise%" << std::setw(6) << "stray"
+              << std::setw(9) << "FVnoise%" << std::setw(8) << "C-note" << std::setw(8) << "C-sil"
+              << std::setw(8) << "C-noise" << std::setw(6) << "stray"
               << "\n";
     Score total;
     for (const auto& wav : wavs)
@@ -218,14 +237,22 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     EXPECT_EQ(total.silenceVoiced, 0) << "voiced frames in digital silence";
     EXPECT_EQ(total.strayNoteChanges, 0) << "held note moved on a single analysis";
 
-    // The aim is under 2 % gross errors from E1 up. The difference search reaches it on the
-    // finger, pick, fretless, acoustic and synth basses but not on the slap basses, where
-    // weak fundamentals and content below them make it settle on two or three periods
-    // (dev05) and short staccato notes read sharp over their release (dev06); together
-    // that is 3.3 %. These bounds hold the line at what the search achieves.
-    EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 4.0) << "gross errors from E1 up";
-    EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 2.0) << "octave errors";
+    // The harmonic check takes back most of what the difference search gets wrong on slap
+    // bass (two or three periods where content lies below a weak fundamental): 2.7 % gross
+    // errors and 1.7 % octave errors before it, 1.4 % and 0.3 % with it. What remains is
+    // slap too: dev05 where the search settles on two of three periods, and dev06, whose
+    // 80-150 ms slapped notes sound 45-120 cents sharp over their whole length (measured
+    // offline), so frames near 50 cents fall either side of the tolerance.
+    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 1.6) << "gross errors";
+    EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 2.0) << "gross errors from E1 up";
+    EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.voicedFrames, total.noteFrames), 99.0) << "voicing recall";
+    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 94.5) << "held note right";
+    // What the engines act on (voiced, confidence 0.4 or more): nearly every note frame,
+    // hardly any noise frame, no silence frame.
+    EXPECT_GE(percent(total.noteConfident, total.noteFrames), 97.0) << "notes the engines follow";
+    EXPECT_LE(percent(total.noiseConfident, total.noiseFrames), 2.0) << "noise taken for notes";
+    EXPECT_EQ(total.silenceConfident, 0) << "silence taken for notes";
 }
 
 } // namespace

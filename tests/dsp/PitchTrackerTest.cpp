@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -253,6 +254,92 @@ TEST(PitchTracker, BandLimitedNoiseIsNotConfident)
         tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
         EXPECT_LT(tracker.getCurrent().confidence, 0.7f);
     }
+}
+
+// Low rumble (white noise through two one-pole low-passes at 150 Hz) holds most of its power
+// where bass notes are, so the difference search finds "periods" in it; the share of its power
+// on the found harmonics stays low, and so does the confidence the engines act on.
+TEST(PitchTracker, LowRumbleIsNotConfident)
+{
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    const float pole = static_cast<float>(std::exp(-twoPi * 150.0 / 48000.0));
+    float stage1 = 0.0f;
+    float stage2 = 0.0f;
+    std::vector<float> samples(2400);
+    int confident = 0;
+    for (int a = 0; a < 100; ++a)
+    {
+        for (auto& s : samples)
+        {
+            stage1 = (1.0f - pole) * noise(random) + pole * stage1;
+            stage2 = (1.0f - pole) * stage1 + pole * stage2;
+            s = stage2;
+        }
+        tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
+        const auto e = tracker.getCurrent();
+        confident += e.voiced && e.confidence >= 0.4f ? 1 : 0;
+    }
+    EXPECT_LE(confident, 2) << "of 100 analyses";
+}
+
+// A slapped note can carry content between and below its harmonics, so that the waveform
+// repeats only every two or three periods and the difference search settles there. The note
+// played is still the one heard: its own harmonics hold nearly all of the power. The partial
+// amplitudes are like those measured on slapped notes of the development recordings, as
+// multiples of the frequency the search settled on.
+TEST(PitchTracker, ContentBelowTheFundamentalDoesNotPullTheNoteDown)
+{
+    struct Case
+    {
+        const char* what;
+        double noteHz;
+        int periods; // the true note is this multiple of the lowest partial
+        std::array<double, 6> partials;
+    };
+    const Case cases[] = {
+        {"D2 with content an octave below", 73.42, 2, {0.030, 0.050, 0.020, 0.090, 0.005, 0.050}},
+        {"A2 with content an octave below", 110.0, 2, {0.035, 0.030, 0.008, 0.065, 0.004, 0.036}},
+        {"F2 with content a twelfth below", 87.31, 3, {0.001, 0.010, 0.040, 0.010, 0.003, 0.049}},
+    };
+    for (const auto& c : cases)
+    {
+        PitchTracker tracker;
+        tracker.prepare(48000.0);
+        const double lowest = c.noteHz / c.periods;
+        std::vector<float> samples(2400);
+        double t = 0.0;
+        Estimate last;
+        for (int a = 0; a < 12; ++a)
+        {
+            for (auto& s : samples)
+            {
+                double x = 0.0;
+                for (size_t k = 0; k < c.partials.size(); ++k)
+                    x += c.partials[k] * std::sin(twoPi * static_cast<double>(k + 1) * lowest * t);
+                s = static_cast<float>(x);
+                t += 1.0 / 48000.0;
+            }
+            tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
+            last = tracker.getCurrent();
+        }
+        ASSERT_TRUE(last.voiced) << c.what;
+        EXPECT_NEAR(last.frequencyHz, c.noteHz, 0.01 * c.noteHz) << c.what;
+        EXPECT_EQ(last.note, static_cast<int>(std::lround(
+                                 tavelorn::dsp::freqToMidi(static_cast<float>(c.noteHz)))))
+            << c.what;
+    }
+}
+
+TEST(PitchTracker, HarmonicityWeightRisesFromNoiseToNote)
+{
+    const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.2f, 0.0f},  {0.35f, 0.0f},
+                                             {0.5f, 0.5f}, {0.65f, 1.0f}, {0.95f, 1.0f},
+                                             {1.3f, 1.0f}};
+    for (const auto& [share, weight] : cases)
+        EXPECT_NEAR(tavelorn::dsp::harmonicityWeight(share), weight, 1e-6f) << share;
 }
 
 } // namespace
