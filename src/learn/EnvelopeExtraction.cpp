@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tavelorn::learn
 {
@@ -38,13 +39,17 @@ int findNoteEnd(const std::vector<float>& e, int i, float off)
     return n;
 }
 
-// The median (upper middle) of the valid pitches between 30 and 150 ms after the onset.
+// The median (upper middle) of the valid pitches of the frames that lie between 30 and 150 ms
+// after the onset. Read any earlier, a frame still holds the silence before the note and
+// may read an octave or more low.
 float earlyPitch(const EnvelopeObservationInput& input, int start, int end)
 {
-    const auto from = start + static_cast<int>(k::learn::notePitchFromSeconds * input.rateHz);
-    const auto to =
-        std::min({end, start + static_cast<int>(k::learn::notePitchToSeconds * input.rateHz),
-                  static_cast<int>(input.pitchHz.size())});
+    const int frame = static_cast<int>(std::lround(input.pitchFrameSeconds * input.rateHz));
+    const int from =
+        start + frame + static_cast<int>(k::learn::notePitchFromSeconds * input.rateHz);
+    const auto to = std::min(
+        {end + frame, start + frame + static_cast<int>(k::learn::notePitchToSeconds * input.rateHz),
+         static_cast<int>(input.pitchHz.size())});
     std::vector<float> pitches;
     for (int j = std::max(0, from); j < to; ++j)
         if (input.pitchHz[static_cast<size_t>(j)] > 0.0f)

@@ -13,6 +13,9 @@ struct EnvelopeObservationInput
     std::vector<float> envelope;
     std::vector<float> pitchHz; // 0 where no valid pitch was known
     double rateHz = 1000.0;     // the sample rate divided by the observation step
+    // The pitch at an index is the tracker's reading of the frame that ended there, this
+    // long: a note's own pitch comes once that frame no longer holds what came before it.
+    double pitchFrameSeconds = 0.0;
 };
 
 /** Thresholds of the extraction, as fractions of the capture's level reference, so the

@@ -158,6 +158,7 @@ public:
 
         EnvelopeObservationInput input;
         input.rateHz = sampleRate / step;
+        input.pitchFrameSeconds = tracker.frameLength() / tracker.analysisRateHz();
         const auto length = segment.samples.size();
         input.envelope.reserve(length / static_cast<size_t>(step) + 1);
         input.pitchHz.reserve(length / static_cast<size_t>(step) + 1);

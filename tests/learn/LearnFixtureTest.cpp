@@ -130,9 +130,8 @@ TEST_P(LearnFixture, WholeFileAnalysisAgreesWithTheGroundTruth)
     }
 
     // The envelope: every bucket with two loud notes out of silence yields a valid curve,
-    // in its own bucket or a lower one. A note's bucket follows the tracker's estimates 30 to
-    // 150 ms after the onset, which on hard attacks often read an octave or more low while
-    // the tracker's frame still holds the silence before the note.
+    // in its own bucket or a lower one (slapped attacks may still read low; the test below
+    // holds the other basses to their own bucket).
     const auto& curves = result.envelope.curves;
     for (int b = 0; b < EnvelopeTemplate::bucketCount; ++b)
     {
@@ -217,6 +216,34 @@ INSTANTIATE_TEST_SUITE_P(Bass, LearnFixture,
                                          "dev05_slap1_riff_rumble", "dev06_slap2_staccato_run",
                                          "dev07_synth1_low_sustain", "dev08_synth2_runs",
                                          "dev09_finger_lowB_soft", "dev10_mixed_sparse"));
+
+// Notes that start out of silence go to their own pitch bucket: a note's pitch is read from
+// the tracker's frames that lie 30 to 150 ms into it. Read from the frames that ended there,
+// which still held the silence before the note, the acoustic walk's and the mixed recording's
+// notes of the middle register read an octave low and that bucket stayed empty.
+TEST(LearnEnvelope, NotesAfterSilenceFillTheirOwnBucket)
+{
+    for (const char* name : {"dev01_acoustic_walk", "dev04_fretless_slides",
+                             "dev07_synth1_low_sustain", "dev10_mixed_sparse"})
+    {
+        const auto directory = fixturesDirectory().getChildFile("bass");
+        const auto recording = readMonoWav(directory.getChildFile(juce::String(name) + ".wav"));
+        const auto regions = readGroundTruth(directory.getChildFile(juce::String(name) + ".csv"));
+        ASSERT_TRUE(recording.hasData()) << name;
+        CaptureSegment segment;
+        segment.append(recording.samples.getReadPointer(0), recording.samples.getNumSamples(), 512);
+        const auto result = analyzeCapture({segment}, recording.sampleRate);
+        const auto expected = expectationFrom(regions, 12, 48);
+        for (int b = 0; b < EnvelopeTemplate::bucketCount; ++b)
+        {
+            if (expected.separateLoudNotes[static_cast<size_t>(b)] >= 2)
+            {
+                EXPECT_TRUE(result.envelope.curves[static_cast<size_t>(b)].valid)
+                    << name << " bucket " << b;
+            }
+        }
+    }
+}
 
 // A measurement exported in a 44.1 kHz session and imported into a 48 kHz one is the same
 // measurement: its stored analysis, and any analysis made again from its samples, at the
