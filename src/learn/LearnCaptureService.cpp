@@ -177,7 +177,7 @@ void LearnCaptureService::stopAndAnalyze()
         drainNow();
     manualResult = analyzeCapture(recordedSegments, captureSampleRate());
     hasManualResult = true;
-    contentChanged();
+    analysisChanged();
     captureState = CaptureState::Analyzed;
 }
 
@@ -220,7 +220,7 @@ void LearnCaptureService::clearAutoCapture()
     lastAutoStartSeconds = 0.0;
     hasAutoResult = false;
     autoResult = {};
-    contentChanged();
+    analysisChanged();
 }
 
 //==============================================================================
@@ -255,7 +255,7 @@ void LearnCaptureService::restoreAnalysis(const LearnResult& result)
 {
     manualResult = result;
     hasManualResult = result.isUsable();
-    contentChanged();
+    analysisChanged();
 }
 
 void LearnCaptureService::setAutoEnabled(bool enabled)
@@ -461,7 +461,7 @@ void LearnCaptureService::deliverAutoResult(const LearnResult& result)
 {
     autoResult = result;
     hasAutoResult = result.isUsable();
-    contentChanged();
+    analysisChanged();
     autoRunning = false;
 }
 

@@ -129,6 +129,10 @@ public:
     /** Moves on whenever the segments or either analysis change: what is drawn from them
         needs redrawing only then. */
     std::uint32_t contentVersion() const { return contentVersionCounter.load(); }
+    /** Moves on whenever either analysis is replaced or dropped (an automatic analysis that
+        arrives, Stop & Analyze, a restore, an import, a reset): what is built from the
+        analysis needs rebuilding only then. */
+    std::uint32_t analysisVersion() const { return analysisVersionCounter; }
 
     // Message thread: the timer's work, callable directly.
     void timerCallback() override;
@@ -167,6 +171,11 @@ private:
     void startSegment();
     void clearAutoCapture();
     void contentChanged() { ++contentVersionCounter; }
+    void analysisChanged()
+    {
+        ++analysisVersionCounter;
+        contentChanged();
+    }
     std::int64_t capturedSamples() const;
     std::int64_t limitSamples() const;
 
@@ -202,6 +211,7 @@ private:
     bool hasAutoResult = false;
     // Atomic: the segments change on the message thread, the ring may be cleared elsewhere.
     std::atomic<std::uint32_t> contentVersionCounter{0};
+    std::uint32_t analysisVersionCounter = 0; // message thread
 
     // Recursive: the timer's steps take it and call each other.
     mutable juce::CriticalSection ringLock;

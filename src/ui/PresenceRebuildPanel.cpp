@@ -231,6 +231,7 @@ void PresenceRebuildPanel::wireButtons()
 void PresenceRebuildPanel::buildCorrectionForDisplay()
 {
     ++correctionVersion;
+    tableAnalysisVersion = capture.analysisVersion();
     if (!capture.hasAnalysis())
     {
         correctionValid = false;
@@ -273,7 +274,8 @@ sub::HarmCorrection PresenceRebuildPanel::buildHarmCorrection() const
 void PresenceRebuildPanel::onStopAnalyze()
 {
     capture.stopAndAnalyze();
-    rebuildCorrection();
+    // Applied once, below, whether Apply was on or not.
+    buildCorrectionForDisplay();
     if (correctionValid && correction.levelReference > 0.0f)
     {
         applyCurrentCorrection();
@@ -468,6 +470,11 @@ void PresenceRebuildPanel::tick()
         resetConfirmDeadline = 0;
         resetButton.setButtonText("Reset Capture");
     }
+
+    // An analysis that arrived by itself (the automatic one) gets its table for display;
+    // nothing is applied until Apply, which then applies this one analysis whole.
+    if (capture.analysisVersion() != tableAnalysisVersion)
+        buildCorrectionForDisplay();
 
     updateButtonStates();
     const auto facts = currentFacts();

@@ -187,6 +187,7 @@ private:
     learn::CorrectionTable correction;
     bool correctionValid = false;
     std::uint32_t correctionVersion = 0;
+    std::uint32_t tableAnalysisVersion = 0; // the analysis the table was built from
     PlotInputs drawnInputs;
     juce::Rectangle<int> waveformArea;
     juce::Rectangle<int> envelopeArea;

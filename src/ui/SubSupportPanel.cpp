@@ -882,7 +882,8 @@ void SubSupportPanel::paintSections(juce::Graphics& g)
     // drawn and clipped away (the outlines skip themselves).
     for (size_t i = 0; i < sectionBounds.size(); ++i)
         TavelornLookAndFeel::drawGroup(g, sectionBounds[i], sectionTitles[i]);
-    TavelornLookAndFeel::strokeWell(g, spectrumView.getBounds());
+    // The view fills its whole bounds, so its frame goes one unit outside them.
+    TavelornLookAndFeel::strokeWell(g, spectrumView.getBounds().expanded(1));
 
     const auto needed = [this, &g](int plot)
     { return g.clipRegionIntersects(plotRepaintArea(plot)); };

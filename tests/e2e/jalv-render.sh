@@ -11,10 +11,13 @@ uri=https://tavelorn.org/plugins/tavelorn
 
 cd "$E2E_WORK"
 "$compare" stereo "$fixture" in.wav 6 || e2e_fail "cannot prepare the input"
-# One saved state for both: sub on at 100 %, saturator on as Tube, output -3 dB. The tool
-# renders it in JACK's 256-sample periods.
-"$compare" state state.bin sub.enabled=1 sub.amount=100 sat.enabled=1 sat.type=1 \
-    global.outputGain=-3 || e2e_fail "cannot make the state"
+# One saved state for both: saturator on as Tube at 100 %, output -3 dB. The tool renders it
+# in JACK's 256-sample periods. Only engines whose output does not depend on when the host
+# started: the sub and harmonics follow the pitch tracker, whose 50 ms analyses fall at a
+# phase set by how long the plug-in ran before the file, and moved third-octave bands by
+# 0.8 to 2.6 dB from run to run. The offline host test covers them to the sample.
+"$compare" state state.bin sat.enabled=1 sat.type=1 sat.amount=100 global.outputGain=-3 ||
+    e2e_fail "cannot make the state"
 "$cli" render in.wav cli.wav --block 256 --state state.bin >cli.log 2>&1 ||
     e2e_fail "tavelorn-cli render failed"
 

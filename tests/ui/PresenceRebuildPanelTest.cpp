@@ -328,6 +328,40 @@ TEST(CapturePanel, OpeningDoesNotChangeTheAppliedProfile)
     EXPECT_EQ(f.panel->getApplyButton().getButtonText(), "Applied");
 }
 
+// An analysis that arrives while the panel is open (the automatic one arrives by itself) gets
+// its table at the next tick, for display only; Apply then applies that one analysis whole:
+// its level reference, its correction and its envelope, never the table of an older one.
+TEST(CapturePanel, AnAnalysisThatArrivesWhileOpenGetsItsTableAndApplyTakesItWhole)
+{
+    PanelFixture f;
+    auto& processor = f.processor;
+    const auto before = learnKeys(processor);
+    ASSERT_FALSE(f.panel->isCorrectionValid());
+
+    processor.learnCapture.restoreAnalysis(tavelorn::test::sampleResult());
+    f.panel->tick();
+    ASSERT_TRUE(f.panel->isCorrectionValid());
+    EXPECT_EQ(learnKeys(processor), before) << "nothing is applied by itself";
+    EXPECT_TRUE(f.panel->getApplyButton().isEnabled());
+
+    // A later analysis replaces the shown table; the applied profile stays as it was.
+    auto later = tavelorn::test::sampleResult();
+    later.levelReference *= 2.0f;
+    processor.learnCapture.restoreAnalysis(later);
+    f.panel->tick();
+    EXPECT_FLOAT_EQ(f.panel->getCorrection().levelReference, later.levelReference);
+    EXPECT_EQ(learnKeys(processor), before);
+
+    f.click(f.panel->getApplyButton());
+    const auto& table = f.panel->getCorrection();
+    EXPECT_FLOAT_EQ(processor.subEngine.learnedReferenceValue(), later.levelReference);
+    EXPECT_EQ(
+        processor.parameters.state.getProperty("learnAppliedHarm").toString(),
+        tavelorn::sub::harmCorrectionIo::toBase64(tavelorn::learn::harmCorrectionFrom(table)));
+    EXPECT_EQ(processor.parameters.state.getProperty("learnAppliedEnvelope").toString(),
+              tavelorn::sub::envelopeIo::toBase64(later.envelope));
+}
+
 TEST(CapturePanel, RestoredProfileWithoutCaptureCanBeReset)
 {
     PanelFixture f;
