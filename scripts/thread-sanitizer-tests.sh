@@ -10,4 +10,4 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELORN_TSAN=ON \
 cmake --build "$dir" -j"$(nproc)" --target TavelornTsanTests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 cd "$dir" && ctest --output-on-failure \
-    -R "^(Concurrency|TripleBuffer|NoteWaveformRingThreads|LearnCaptureService)\."
+    -R "^(Concurrency|TripleBuffer|NoteWaveformRingThreads|LearnCaptureService|MonoTap)\."
