@@ -10,7 +10,6 @@ namespace tavelorn::dsp
 namespace
 {
 namespace ka = k::analysis;
-
 constexpr std::uint32_t ringMask = ka::pitchRingSamples - 1;
 static_assert((ka::pitchRingSamples & ringMask) == 0, "the ring index is a bit mask");
 
