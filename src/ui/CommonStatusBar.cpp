@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavelorn::ui
@@ -60,7 +61,7 @@ constexpr int clipChipInsetX = 2;
 constexpr int clipChipInsetY = 7;
 constexpr int sliderTextBoxWidth = 68;
 constexpr int sliderTextBoxHeight = 20;
-constexpr int minSliderWidth = 120;
+constexpr int minSliderWidth = CommonStatusBar::minTrackSliderWidth;
 constexpr int maxSliderWidth = 250;
 constexpr int sliderLabelAllowance = 100;
 
@@ -211,6 +212,16 @@ int CommonStatusBar::outputSliderWidth(int remainingWidth)
                     std::max(minSliderWidth, remainingWidth - sliderLabelAllowance));
 }
 
+CommonStatusBar::OutputRow CommonStatusBar::outputRow(int remainingWidth)
+{
+    const int slider = outputSliderWidth(remainingWidth);
+    if (slider + outputLabelWidth + clipChipWidth <= remainingWidth)
+        return {slider, outputLabelWidth, clipChipWidth};
+    // The clip warning must stay visible at every width.
+    const int clip = std::clamp(remainingWidth, 0, clipChipWidth);
+    return {remainingWidth - clip, 0, clip};
+}
+
 void CommonStatusBar::paint(juce::Graphics& g)
 {
     g.fillAll(theme::surfaceBar);
@@ -234,9 +245,15 @@ void CommonStatusBar::resized()
 
     bypassButton.setBounds(row.removeFromRight(bypassWidth).reduced(0, controlInsetY));
     row.removeFromRight(bypassGap);
-    outputSlider.setBounds(row.removeFromRight(outputSliderWidth(row.getWidth())));
-    outputLabel.setBounds(row.removeFromRight(outputLabelWidth));
-    clipBounds = row.removeFromRight(clipChipWidth).reduced(clipChipInsetX, clipChipInsetY);
+    const auto widths = outputRow(row.getWidth());
+    // Too narrow for a track: a bar that still drags and shows its value.
+    outputSlider.setSliderStyle(widths.slider < minTrackSliderWidth
+                                    ? juce::Slider::LinearBar
+                                    : juce::Slider::LinearHorizontal);
+    outputSlider.setBounds(row.removeFromRight(widths.slider));
+    outputLabel.setVisible(widths.label > 0);
+    outputLabel.setBounds(row.removeFromRight(widths.label));
+    clipBounds = row.removeFromRight(widths.clip).reduced(clipChipInsetX, clipChipInsetY);
 }
 
 } // namespace tavelorn::ui

@@ -47,6 +47,7 @@ public:
     }
     juce::TextButton& getBypassButton() { return bypassButton; }
     juce::Slider& getOutputSlider() { return outputSlider; }
+    const juce::Label& getOutputLabel() const { return outputLabel; }
     const juce::Label& getTitleLabel() const { return titleLabel; }
     const juce::Label& getVersionLabel() const { return versionLabel; }
     bool isClipShowing() const { return clipShowing; }
@@ -60,6 +61,20 @@ public:
     static juce::String wideText(bool on, const tavelorn::wide::WideEngine::Snapshot& snapshot);
     /** Width of the output slider given the width left after bypass and its gap. */
     static int outputSliderWidth(int remainingWidth);
+
+    /** Widths of the output row right to left of the bypass button: slider, caption, clip chip. */
+    struct OutputRow
+    {
+        int slider = 0;
+        int label = 0;
+        int clip = 0;
+    };
+    /** The output row in the width left after bypass and its gap. Where slider, caption and chip
+        all fit, the slider takes its share first; on a narrower bar the clip chip keeps its width,
+        the caption goes, and the slider takes the rest. */
+    static OutputRow outputRow(int remainingWidth);
+    /** A slider narrower than this shows as a bar with the value on it. */
+    static constexpr int minTrackSliderWidth = 120;
 
 private:
     void timerCallback() override;

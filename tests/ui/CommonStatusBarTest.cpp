@@ -111,6 +111,49 @@ TEST(CommonStatusBar, OutputSliderWidthBetween120And250)
         EXPECT_EQ(CommonStatusBar::outputSliderWidth(remaining), width) << remaining;
 }
 
+TEST(CommonStatusBar, ClipChipKeepsItsWidthOnANarrowBar)
+{
+    // Width left after bypass and gap -> slider, caption, chip. 220 is the narrowest with room
+    // for all three at their design widths (a 855-wide window); 85 is the 720-wide minimum.
+    struct Case
+    {
+        int remaining;
+        CommonStatusBar::OutputRow row;
+    };
+    const Case cases[] = {
+        {265, {165, 56, 44}}, {220, {120, 56, 44}}, {219, {175, 0, 44}},
+        {85, {41, 0, 44}},    {30, {0, 0, 30}},     {0, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto row = CommonStatusBar::outputRow(c.remaining);
+        EXPECT_EQ(row.slider, c.row.slider) << c.remaining;
+        EXPECT_EQ(row.label, c.row.label) << c.remaining;
+        EXPECT_EQ(row.clip, c.row.clip) << c.remaining;
+    }
+}
+
+TEST(CommonStatusBar, EveryWindowWidthShowsTheClipChipAndAUsableSlider)
+{
+    BarFixture f;
+    for (const int width : {720, 811, 854, 855, 900, 1600})
+    {
+        f.bar.setBounds(0, 0, width, 48);
+        const auto clip = f.bar.getClipBounds();
+        const auto& slider = f.bar.getOutputSlider();
+        EXPECT_EQ(clip.getWidth(), 40) << width;
+        EXPECT_EQ(clip.getHeight(), 18) << width;
+        EXPECT_GE(clip.getX(), f.bar.getModuleButton(CommonStatusBar::wide).getRight()) << width;
+        EXPECT_LE(clip.getRight(), slider.getX()) << width;
+        EXPECT_LE(slider.getRight(), f.bar.getBypassButton().getX()) << width;
+        const bool track = slider.getWidth() >= CommonStatusBar::minTrackSliderWidth;
+        EXPECT_EQ(slider.getSliderStyle(),
+                  track ? juce::Slider::LinearHorizontal : juce::Slider::LinearBar)
+            << width;
+        EXPECT_EQ(f.bar.getOutputLabel().isVisible(), width >= 855) << width;
+    }
+}
+
 TEST(CommonStatusBar, TitleVersionAndInitialTexts)
 {
     BarFixture f;
