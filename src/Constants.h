@@ -348,10 +348,17 @@ inline constexpr double fitScreenShare = 0.9;
 inline constexpr double heightCapScreenShare = 0.92;
 // Smallest combined UI and host scale the height cap divides by.
 inline constexpr double minEffectiveScale = 0.5;
-// Fixed rows at the top of every tab, and the capture panel's tallest share of the Monitor tab.
+// Fixed rows at the top of every tab.
 inline constexpr int statusBarHeight = 48;
 inline constexpr int tabBarHeight = 36;
-inline constexpr int maxCapturePanelHeight = 260;
+// The Monitor tab stacks the monitor panel over the capture panel. Neither goes below the
+// height its views need to stay readable; a window too short for both scrolls the tab.
+inline constexpr int minMonitorPanelHeight = 480;
+inline constexpr int minCapturePanelHeight = 394;
+// The capture panel takes this share of the tab, within its minimum and this maximum.
+inline constexpr double capturePanelShare = 0.38;
+inline constexpr int maxCapturePanelHeight = 440;
+inline constexpr int monitorTabScrollBarWidth = 10;
 inline constexpr int tooltipDelayMs = 700;
 // The status bar polls the processor this often ...
 inline constexpr int statusRefreshHz = 10;

@@ -42,9 +42,15 @@ TavelornAudioProcessorEditor::TavelornAudioProcessorEditor(TavelornAudioProcesso
     content.addAndMakeVisible(statusBar);
     content.addAndMakeVisible(tabBar);
     // selectTab shows the panels of the restored tab.
-    content.addChildComponent(monitorPanel);
+    monitorTabContent.addAndMakeVisible(monitorPanel);
+    monitorTabContent.addAndMakeVisible(capturePanel);
+    monitorTab.setViewedComponent(&monitorTabContent, false);
+    monitorTab.setScrollBarsShown(true, false);
+    monitorTab.setScrollBarThickness(kui::monitorTabScrollBarWidth);
+    monitorTab.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId,
+                                                tavelorn::ui::theme::textMuted);
+    content.addChildComponent(monitorTab);
     content.addChildComponent(setupPanel);
-    content.addChildComponent(capturePanel);
     // Children added after the look was set have not seen it yet; controls that build parts
     // from the look (a slider's value box) need to be told.
     sendLookAndFeelChange();
@@ -116,9 +122,7 @@ void TavelornAudioProcessorEditor::selectTab(int displayIndex)
 
 void TavelornAudioProcessorEditor::updatePanelVisibility()
 {
-    const bool monitor = currentTab == Tab::Monitor;
-    monitorPanel.setVisible(monitor);
-    capturePanel.setVisible(monitor);
+    monitorTab.setVisible(currentTab == Tab::Monitor);
     setupPanel.setVisible(currentTab == Tab::Setup);
 }
 
@@ -173,6 +177,8 @@ void TavelornAudioProcessorEditor::layoutContent()
     statusBar.setBounds(layout.statusBar);
     tabBar.setBounds(layout.tabBar);
     setupPanel.setBounds(layout.setupPanel);
+    monitorTab.setBounds(layout.monitorTab);
+    monitorTabContent.setBounds(layout.monitorTabContent);
     monitorPanel.setBounds(layout.monitorPanel);
     capturePanel.setBounds(layout.capturePanel);
 }

@@ -12,7 +12,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The plug-in's window: the status bar and the tab bar over the Monitor tab (monitor panel
-    above the capture panel) or the Setup tab (setup panel). Everything is laid out in logical
+    above the capture panel, scrolling when the window is too short for both) or the Setup tab
+    (setup panel). Everything is laid out in logical
     units inside one container scaled by the UI scale; the scale, the logical window size and
     the selected tab are kept in the processor's state tree. Message thread only. */
 class TavelornAudioProcessorEditor : public juce::AudioProcessorEditor
@@ -49,6 +50,7 @@ public:
     tavelorn::ui::MonitorPanel& getMonitorPanel() { return monitorPanel; }
     tavelorn::ui::SubSupportPanel& getSetupPanel() { return setupPanel; }
     tavelorn::ui::PresenceRebuildPanel& getCapturePanel() { return capturePanel; }
+    juce::Viewport& getMonitorTab() { return monitorTab; }
 
 private:
     void restoreUiScale();
@@ -71,6 +73,9 @@ private:
     tavelorn::ui::MonitorPanel monitorPanel;
     tavelorn::ui::SubSupportPanel setupPanel;
     tavelorn::ui::PresenceRebuildPanel capturePanel;
+    // The Monitor tab's two panels; scrolls when the window is too short for both.
+    juce::Component monitorTabContent;
+    juce::Viewport monitorTab;
     juce::TooltipWindow tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelornAudioProcessorEditor)

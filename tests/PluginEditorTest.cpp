@@ -98,8 +98,7 @@ TEST(PluginEditor, StoredTabIsRestoredAndRewrittenInItsCurrentForm)
         EXPECT_EQ(f.editor->getCurrentTab(), c.expected);
         EXPECT_EQ(f.editor->getTabBar().getSelectedIndex(), setup ? 1 : 0);
         EXPECT_EQ(f.editor->getSetupPanel().isVisible(), setup);
-        EXPECT_EQ(f.editor->getMonitorPanel().isVisible(), !setup);
-        EXPECT_EQ(f.editor->getCapturePanel().isVisible(), !setup);
+        EXPECT_EQ(f.editor->getMonitorTab().isVisible(), !setup);
         EXPECT_EQ(f.key("uiSelectedTabId"), juce::var(setup ? "shape" : "monitor"));
         EXPECT_EQ(f.key("uiSelectedTab"), juce::var(setup ? 1 : 0));
     }
@@ -125,7 +124,7 @@ TEST(PluginEditor, TabBarClickSwitchesTabs)
     f.editor->getTabBar().getButton(1).onClick();
     EXPECT_EQ(f.editor->getCurrentTab(), Tab::Setup);
     EXPECT_TRUE(f.editor->getSetupPanel().isVisible());
-    EXPECT_FALSE(f.editor->getMonitorPanel().isVisible());
+    EXPECT_FALSE(f.editor->getMonitorTab().isVisible());
     EXPECT_EQ(f.key("uiSelectedTabId"), juce::var("shape"));
     EXPECT_EQ(f.key("uiSelectedTab"), juce::var(1));
 
@@ -174,11 +173,17 @@ TEST(PluginEditor, ContentIsScaledAndLaidOutInLogicalUnits)
     EXPECT_EQ(f.editor->getContent().getBounds(), juce::Rectangle<int>(0, 0, logical.x, logical.y));
     EXPECT_EQ(f.editor->getStatusBar().getBounds(), layout.statusBar);
     EXPECT_EQ(f.editor->getTabBar().getBounds(), layout.tabBar);
+    EXPECT_EQ(f.editor->getMonitorTab().getBounds(), layout.monitorTab);
     EXPECT_EQ(f.editor->getMonitorPanel().getBounds(), layout.monitorPanel);
     EXPECT_EQ(f.editor->getCapturePanel().getBounds(), layout.capturePanel);
     EXPECT_EQ(f.editor->getSetupPanel().getBounds(), layout.setupPanel);
-    // 600 - 84 = 516 left for the tab: the capture panel takes half.
-    EXPECT_EQ(f.editor->getCapturePanel().getHeight(), 258);
+    // 600 - 84 = 516 left for the tab, too short for both panels: the tab scrolls over both
+    // at their minimum heights, and the scroll bar takes its width.
+    EXPECT_EQ(f.editor->getMonitorPanel().getHeight(), 480);
+    EXPECT_EQ(f.editor->getCapturePanel().getHeight(), 394);
+    EXPECT_EQ(f.editor->getCapturePanel().getWidth(), 890);
+    EXPECT_TRUE(f.editor->getMonitorTab().isVerticalScrollBarShown());
+    EXPECT_EQ(f.editor->getMonitorTab().getViewHeight(), 516);
 }
 
 TEST(PluginEditor, ScaleChangeKeepsTheLogicalSize)
@@ -258,14 +263,14 @@ TEST(PluginEditor, ScreenshotsAt100And200Percent)
 
     // A logical point shows the same colour at both scales (up to the grain, which is per
     // device pixel), and the vignette only darkens: the SUB switch stays teal.
-    const juce::Point<int> probes[] = {{142, 24}, {600, 3}, {300, 60}, {450, 300}, {40, 600}};
+    const juce::Point<int> probes[] = {{142, 24}, {600, 3}, {300, 60}, {450, 548}, {40, 600}};
     for (const auto& p : probes)
         EXPECT_TRUE(
             near(at200.getPixelAt(p.x * 2 + 1, p.y * 2 + 1), at100.getPixelAt(p.x, p.y), 20))
             << p.toString();
     const auto sub = at100.getPixelAt(142, 24);
     EXPECT_GT(sub.getGreen(), sub.getRed() + 80);
-    EXPECT_TRUE(near(at100.getPixelAt(450, 300), theme::surfaceField, 15));
+    EXPECT_TRUE(near(at100.getPixelAt(450, 548), theme::surfaceField, 15));
 }
 
 // A plucked bass line, 1/30 s at a time as between two of the panels' ticks: a new note every

@@ -90,9 +90,11 @@ juce::Point<int> toLogical(juce::Point<int> pixels, int uiScalePct)
     return {nearest(pixels.x / scale), nearest(pixels.y / scale)};
 }
 
-int capturePanelHeight(int remainingHeight)
+int capturePanelHeight(int contentHeight)
 {
-    return std::min(kui::maxCapturePanelHeight, remainingHeight / 2);
+    const int share = static_cast<int>(std::lround(contentHeight * kui::capturePanelShare));
+    const int wanted = std::clamp(share, kui::minCapturePanelHeight, kui::maxCapturePanelHeight);
+    return std::min(wanted, contentHeight - kui::minMonitorPanelHeight);
 }
 
 ContentLayout layoutFor(int logicalWidth, int logicalHeight)
@@ -102,8 +104,16 @@ ContentLayout layoutFor(int logicalWidth, int logicalHeight)
     layout.statusBar = rest.removeFromTop(kui::statusBarHeight);
     layout.tabBar = rest.removeFromTop(kui::tabBarHeight);
     layout.setupPanel = rest;
-    layout.capturePanel = rest.removeFromBottom(capturePanelHeight(rest.getHeight()));
-    layout.monitorPanel = rest;
+    layout.monitorTab = rest;
+
+    constexpr int minContentHeight = kui::minMonitorPanelHeight + kui::minCapturePanelHeight;
+    const bool scrolls = rest.getHeight() < minContentHeight;
+    const int contentWidth = rest.getWidth() - (scrolls ? kui::monitorTabScrollBarWidth : 0);
+    auto content = juce::Rectangle<int>(std::max(0, contentWidth),
+                                        std::max(rest.getHeight(), minContentHeight));
+    layout.monitorTabContent = content;
+    layout.capturePanel = content.removeFromBottom(capturePanelHeight(content.getHeight()));
+    layout.monitorPanel = content;
     return layout;
 }
 

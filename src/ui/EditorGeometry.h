@@ -36,16 +36,20 @@ juce::Point<int> restoredLogicalSize(int storedWidth, int storedHeight, int heig
 juce::Point<int> toPixels(juce::Point<int> logical, int uiScalePct);
 juce::Point<int> toLogical(juce::Point<int> pixels, int uiScalePct);
 
-/** Height of the capture panel under the monitor panel, given what the tab has left. */
-int capturePanelHeight(int remainingHeight);
+/** Height of the capture panel in a Monitor tab content of this height (at least both
+    panels' minimum heights). */
+int capturePanelHeight(int contentHeight);
 
-/** The editor's children in logical units: the fixed rows on top, the setup panel on the
-    whole rest, which the Monitor tab splits between monitor and capture panels. */
+/** The editor's children in logical units: the fixed rows on top and the setup panel on the
+    whole rest. The Monitor tab takes the same rest as a scrolling view whose content stacks
+    the monitor panel over the capture panel; those two are in the content's coordinates. */
 struct ContentLayout
 {
     juce::Rectangle<int> statusBar;
     juce::Rectangle<int> tabBar;
     juce::Rectangle<int> setupPanel;
+    juce::Rectangle<int> monitorTab;
+    juce::Rectangle<int> monitorTabContent;
     juce::Rectangle<int> monitorPanel;
     juce::Rectangle<int> capturePanel;
 };

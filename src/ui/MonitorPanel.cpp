@@ -56,6 +56,14 @@ constexpr int stripHeight = 72;
 constexpr int viewGap = 6;
 constexpr int stripNeedsAreaAbove = 287;
 constexpr int minMapHeight = 150;
+constexpr int minSpectrumHeight = 110;
+// The editor never makes the panel shorter than its rows plus every view at its minimum.
+constexpr int fixedRowsHeight = 2 * contentInsetY + headerHeight + profileRowHeight + rowGap +
+                                hintHeight + rowGap + optionRowHeight + rowGap + statusHeight +
+                                viewGap;
+static_assert(tavelorn::k::ui::minMonitorPanelHeight ==
+              fixedRowsHeight + minSpectrumHeight + viewGap + minMapHeight + viewGap + stripHeight);
+static_assert(tavelorn::k::ui::minMonitorPanelHeight - fixedRowsHeight > stripNeedsAreaAbove);
 constexpr int profileCaptionWidth = 52;
 constexpr int presetBoxWidth = 150;
 constexpr int sliderCaptionWidth = 50;

@@ -26,6 +26,43 @@ constexpr float pulseStepRadians = 0.41887903f; // one cycle per second at 15 ti
 constexpr int targetMedianId = 1;
 constexpr int targetHighestId = 2;
 
+// Layout in logical units: rows of controls on top, then three drawing areas.
+constexpr int insetX = 10;
+constexpr int insetY = 6;
+constexpr int buttonRowHeight = 26;
+constexpr int rowGap = 4;
+constexpr int statusRowHeight = 20;
+constexpr int hintRowHeight = 16;
+constexpr int controlRowHeight = 24;
+constexpr int areaGap = 6;
+// Each area's least height: the drives' header, caption and four rows; a readable envelope; the
+// statistics header over a per-note chart with its note names.
+constexpr int minWaveformAreaHeight = 108;
+constexpr int minEnvelopeAreaHeight = 64;
+constexpr int minStatsAreaHeight = 100;
+// Height beyond the least is shared out in these parts (the rest to the statistics).
+constexpr float waveformAreaGrowth = 0.3f;
+constexpr float envelopeAreaGrowth = 0.3f;
+
+// Inside the drives area: header, caption, then one line per drive.
+constexpr int drivesInsetX = 12;
+constexpr int drivesInsetY = 8;
+constexpr int drivesHeaderHeight = 16;
+constexpr int drivesCaptionGap = 2;
+constexpr int drivesCaptionHeight = 14;
+constexpr int driveRowHeight = 15;
+constexpr int driveRowCount = 4;
+// Inside the statistics area: header, chart, note names; a chart this low or lower is not drawn.
+constexpr int statsInsetX = 8;
+constexpr int statsInsetY = 6;
+constexpr int statsHeaderHeight = 16;
+constexpr int statsLabelHeight = 14;
+constexpr int minReadableChartHeight = 20;
+static_assert(tavelorn::k::ui::minCapturePanelHeight ==
+              2 * insetY + buttonRowHeight + rowGap + statusRowHeight + hintRowHeight + rowGap +
+                  controlRowHeight + rowGap + minWaveformAreaHeight + areaGap +
+                  minEnvelopeAreaHeight + areaGap + minStatsAreaHeight);
+
 juce::String setupTabText(const char* separator)
 {
     return juce::String(displayIndex(Tab::Setup) + 1) + separator + tabDisplayName(Tab::Setup);
@@ -513,9 +550,9 @@ PresenceRebuildPanel::PlotInputs PresenceRebuildPanel::currentPlotInputs() const
 //==============================================================================
 void PresenceRebuildPanel::resized()
 {
-    auto r = getLocalBounds().reduced(10, 6);
+    auto r = getLocalBounds().reduced(insetX, insetY);
 
-    auto buttons = r.removeFromTop(26);
+    auto buttons = r.removeFromTop(buttonRowHeight);
     const auto left = [&buttons](juce::Component& c, int width)
     {
         c.setBounds(buttons.removeFromLeft(width).reduced(0, 1));
@@ -530,12 +567,12 @@ void PresenceRebuildPanel::resized()
     buttons.removeFromRight(6);
     autoRecButton.setBounds(buttons.removeFromRight(84).reduced(0, 1));
 
-    r.removeFromTop(4);
-    statusLabel.setBounds(r.removeFromTop(20));
-    hintLabel.setBounds(r.removeFromTop(16));
-    r.removeFromTop(4);
+    r.removeFromTop(rowGap);
+    statusLabel.setBounds(r.removeFromTop(statusRowHeight));
+    hintLabel.setBounds(r.removeFromTop(hintRowHeight));
+    r.removeFromTop(rowGap);
 
-    auto controls = r.removeFromTop(24);
+    auto controls = r.removeFromTop(controlRowHeight);
     applyButton.setBounds(controls.removeFromRight(86).reduced(0, 1));
     controls.removeFromRight(8);
     targetCombo.setBounds(controls.removeFromRight(190).reduced(0, 1));
@@ -546,11 +583,15 @@ void PresenceRebuildPanel::resized()
     controls.removeFromLeft(10);
     applyInfoLabel.setBounds(controls);
 
-    r.removeFromTop(4);
-    waveformArea = r.removeFromTop(std::max(48, r.getHeight() * 3 / 10));
-    r.removeFromTop(6);
-    envelopeArea = r.removeFromTop(std::max(52, r.getHeight() / 4));
-    r.removeFromTop(6);
+    r.removeFromTop(rowGap);
+    const int extra = std::max(0, r.getHeight() - (minWaveformAreaHeight + minEnvelopeAreaHeight +
+                                                   minStatsAreaHeight + 2 * areaGap));
+    const auto grown = [extra](int least, float share)
+    { return least + static_cast<int>(static_cast<float>(extra) * share); };
+    waveformArea = r.removeFromTop(grown(minWaveformAreaHeight, waveformAreaGrowth));
+    r.removeFromTop(areaGap);
+    envelopeArea = r.removeFromTop(grown(minEnvelopeAreaHeight, envelopeAreaGrowth));
+    r.removeFromTop(areaGap);
     statsArea = r;
 }
 
@@ -630,7 +671,7 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
     if (!capture.hasAnalysis())
         return;
     const auto& analysis = capture.analysis();
-    auto r = area.reduced(12, 8);
+    auto r = area.reduced(drivesInsetX, drivesInsetY);
 
     juce::String header = "CAPTURE   " + generalFormat(analysis.seconds) + " s";
     if (analysis.observedRange.first >= 0)
@@ -638,11 +679,12 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
                << "-" << noteName(analysis.observedRange.second);
     g.setColour(theme::textParam);
     g.setFont(type::label(10.5f, 0.14f));
-    g.drawText(header, r.removeFromTop(16), juce::Justification::centredLeft, true);
-    r.removeFromTop(2);
+    g.drawText(header, r.removeFromTop(drivesHeaderHeight), juce::Justification::centredLeft, true);
+    r.removeFromTop(drivesCaptionGap);
     g.setColour(theme::textMuted);
     g.setFont(type::label(9.5f, 0.14f));
-    g.drawText("DRIVES", r.removeFromTop(14), juce::Justification::centredLeft, true);
+    g.drawText("DRIVES", r.removeFromTop(drivesCaptionHeight), juce::Justification::centredLeft,
+               true);
 
     float maxBoost = 0.0f;
     float maxCut = 0.0f;
@@ -657,7 +699,7 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
         juce::String label, value, target;
         bool enabled;
     };
-    const std::array<DriveRow, 4> rows{{
+    const std::array<DriveRow, driveRowCount> rows{{
         {"Level ref", oneDecimal(reference > 0.0f ? 20.0 * std::log10(reference) : -120.0) + " dB",
          "SUB", switchOn(params::subEnabled)},
         {"Envelope", juce::String(3) + " buckets", "SUB", switchOn(params::subEnabled)},
@@ -667,11 +709,11 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
     }};
 
     g.setFont(type::value(9.5f, 0.0f));
-    for (const auto& row : rows)
+    const int shown = driveRowsThatFit(area);
+    for (int i = 0; i < shown; ++i)
     {
-        if (r.getHeight() < 10)
-            break;
-        auto line = r.removeFromTop(15);
+        const auto& row = rows[static_cast<size_t>(i)];
+        auto line = r.removeFromTop(driveRowHeight);
         g.setColour(theme::textParam);
         g.drawText(row.label, line.removeFromLeft(78), juce::Justification::centredLeft, true);
         g.setColour(theme::textScale);
@@ -681,6 +723,21 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
         g.setColour(row.enabled ? theme::textParam : theme::textMuted);
         g.drawText(row.enabled ? "(on)" : "(off)", line, juce::Justification::centredLeft, true);
     }
+}
+
+int PresenceRebuildPanel::driveRowsThatFit(juce::Rectangle<int> waveformArea)
+{
+    const int rowsHeight = waveformArea.getHeight() - 2 * drivesInsetY - drivesHeaderHeight -
+                           drivesCaptionGap - drivesCaptionHeight;
+    return std::clamp(rowsHeight / driveRowHeight, 0, driveRowCount);
+}
+
+juce::Rectangle<int> PresenceRebuildPanel::statsChartBounds(juce::Rectangle<int> statsArea)
+{
+    auto chart = statsArea.reduced(statsInsetX, statsInsetY);
+    chart.removeFromTop(statsHeaderHeight);
+    chart.removeFromBottom(statsLabelHeight);
+    return chart.getHeight() < minReadableChartHeight ? juce::Rectangle<int>() : chart;
 }
 
 void PresenceRebuildPanel::drawEnvelope(juce::Graphics& g, juce::Rectangle<int> area) const
@@ -757,7 +814,7 @@ void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> are
 {
     TavelornLookAndFeel::fillWell(g, area);
     TavelornLookAndFeel::strokeWell(g, area);
-    auto r = area.reduced(8, 6);
+    auto r = area.reduced(statsInsetX, statsInsetY);
 
     if (!capture.hasAnalysis())
     {
@@ -788,13 +845,12 @@ void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> are
     }
     g.setColour(theme::textParam);
     g.setFont(type::value(11.5f, 0.0f));
-    g.drawText(header, r.removeFromTop(16), juce::Justification::centredLeft, true);
+    g.drawText(header, r.removeFromTop(statsHeaderHeight), juce::Justification::centredLeft, true);
 
-    if (!correctionValid)
+    const auto chartBounds = statsChartBounds(area);
+    if (!correctionValid || chartBounds.isEmpty())
         return;
-    auto labels = r.removeFromBottom(14);
-    if (r.getHeight() <= 19)
-        return;
+    const auto labels = chartBounds.withY(chartBounds.getBottom()).withHeight(statsLabelHeight);
 
     bool any = false;
     float hi = -1.0e9f;
@@ -813,7 +869,7 @@ void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> are
     if (hi - lo < 12.0f)
         lo = hi - 12.0f;
 
-    const auto chart = r.toFloat();
+    const auto chart = chartBounds.toFloat();
     const auto y = [&](float v) { return chart.getY() + (hi - v) / (hi - lo) * chart.getHeight(); };
     const float w = chart.getWidth() / static_cast<float>(correction.notes.size());
 

@@ -129,6 +129,12 @@ public:
     juce::Rectangle<int> getEnvelopeArea() const { return envelopeArea; }
     juce::Rectangle<int> getStatsArea() const { return statsArea; }
 
+    /** How many of the four drive rows the waveform area has room for under its header. */
+    static int driveRowsThatFit(juce::Rectangle<int> waveformArea);
+    /** Where the per-note chart goes in the statistics area, between the header and the note
+        names; empty when it would be too low to read. */
+    static juce::Rectangle<int> statsChartBounds(juce::Rectangle<int> statsArea);
+
 private:
     void buildButtons();
     void buildLabels();

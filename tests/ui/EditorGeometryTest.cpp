@@ -143,28 +143,46 @@ TEST(EditorGeometry, PixelsAndLogicalUnits)
     }
 }
 
-TEST(EditorGeometry, CapturePanelTakesHalfUpTo260)
+TEST(EditorGeometry, CapturePanelTakesItsShareWithinItsLimits)
 {
+    // Content height -> capture panel: 0.38 of it, at least 394, at most 440, and never so much
+    // that the monitor panel goes under its 480.
     const std::pair<int, int> cases[] = {
-        {400, 200}, {700, 260}, {520, 260}, {519, 259}, {401, 200}, {0, 0},
+        {874, 394}, {909, 394}, {1092, 415}, {1116, 424}, {1200, 440}, {1500, 440},
     };
-    for (const auto& [remaining, expected] : cases)
-        EXPECT_EQ(geometry::capturePanelHeight(remaining), expected) << remaining;
+    for (const auto& [content, expected] : cases)
+        EXPECT_EQ(geometry::capturePanelHeight(content), expected) << content;
 }
 
 TEST(EditorGeometry, ContentLayout)
 {
-    const auto layout = geometry::layoutFor(900, 828);
+    const auto layout = geometry::layoutFor(900, 993);
     EXPECT_EQ(layout.statusBar, juce::Rectangle<int>(0, 0, 900, 48));
     EXPECT_EQ(layout.tabBar, juce::Rectangle<int>(0, 48, 900, 36));
-    EXPECT_EQ(layout.setupPanel, juce::Rectangle<int>(0, 84, 900, 744));
-    EXPECT_EQ(layout.monitorPanel, juce::Rectangle<int>(0, 84, 900, 484));
-    EXPECT_EQ(layout.capturePanel, juce::Rectangle<int>(0, 568, 900, 260));
+    EXPECT_EQ(layout.setupPanel, juce::Rectangle<int>(0, 84, 900, 909));
+    EXPECT_EQ(layout.monitorTab, layout.setupPanel);
+    // Room for both panels: the content is the tab, no scroll bar.
+    EXPECT_EQ(layout.monitorTabContent, juce::Rectangle<int>(0, 0, 900, 909));
+    EXPECT_EQ(layout.monitorPanel, juce::Rectangle<int>(0, 0, 900, 515));
+    EXPECT_EQ(layout.capturePanel, juce::Rectangle<int>(0, 515, 900, 394));
+}
 
-    // 484 high leaves 400 for the tab: the capture panel gets half.
-    const auto small = geometry::layoutFor(720, 484);
-    EXPECT_EQ(small.capturePanel, juce::Rectangle<int>(0, 284, 720, 200));
-    EXPECT_EQ(small.monitorPanel.getBottom(), small.capturePanel.getY());
+TEST(EditorGeometry, EveryWindowSizeKeepsBothPanelsAtTheirMinimum)
+{
+    for (const int width : {720, 900, 1600})
+        for (int height = 500; height <= 1200; height += 7)
+        {
+            const auto layout = geometry::layoutFor(width, height);
+            const auto& content = layout.monitorTabContent;
+            const bool scrolls = content.getHeight() > layout.monitorTab.getHeight();
+            EXPECT_EQ(scrolls, height - 84 < 874) << height;
+            EXPECT_EQ(content.getWidth(), width - (scrolls ? 10 : 0)) << height;
+            EXPECT_GE(layout.monitorPanel.getHeight(), 480) << height;
+            EXPECT_GE(layout.capturePanel.getHeight(), 394) << height;
+            EXPECT_EQ(layout.monitorPanel.getY(), 0) << height;
+            EXPECT_EQ(layout.monitorPanel.getBottom(), layout.capturePanel.getY()) << height;
+            EXPECT_EQ(layout.capturePanel.getBottom(), content.getBottom()) << height;
+        }
 }
 
 } // namespace

@@ -469,14 +469,15 @@ TEST(MonitorPanel, ResetEmptiesTheMap)
 TEST(MonitorPanel, LayoutGivesTheStripOnlyWhenThereIsRoom)
 {
     // Below the options (at y 100) and above the status line: a strip only when more than 287
-    // are left, a map of at least 150 (or all that is left), the spectrum above it.
+    // are left, a map of at least 150, the spectrum above it. 480 is the least the editor
+    // gives the panel: every view keeps a usable height there.
     struct Case
     {
         int height;
         bool strip;
         int mapHeight;
     };
-    const Case cases[] = {{832, true, 309}, {520, true, 153}, {400, false, 150}, {208, false, 72}};
+    const Case cases[] = {{832, true, 309}, {520, true, 153}, {480, true, 150}, {400, false, 150}};
     for (const auto& c : cases)
     {
         PanelFixture f;
@@ -490,6 +491,7 @@ TEST(MonitorPanel, LayoutGivesTheStripOnlyWhenThereIsRoom)
         EXPECT_EQ(map.getWidth(), 880);
         EXPECT_GE(spectrum.getY(), 100) << c.height;
         EXPECT_LE(spectrum.getBottom(), map.getY()) << c.height;
+        EXPECT_GE(spectrum.getHeight(), 100) << c.height;
         const int statusTop = c.height - 6 - 20;
         EXPECT_EQ(p.getStatusLabel().getBounds().getY(), statusTop);
         const int viewsBottom = c.strip ? p.getWaveformStrip().getBottom() : map.getBottom();

@@ -303,6 +303,34 @@ TEST(CapturePanel, FixedTexts)
     EXPECT_EQ(p.getApplyButton().getButtonText(), "Apply");
 }
 
+TEST(CapturePanel, EveryHeightTheEditorGivesShowsTheDrivesAndAReadableChart)
+{
+    // From the least the editor gives the panel (394) to the most (440), at the narrowest
+    // (720 less the tab's scroll bar) and the default width: the four drive rows under their
+    // header, a per-note chart at least 40 high, the areas stacked without overlap.
+    PanelFixture f;
+    auto& p = *f.panel;
+    for (const int width : {710, 900})
+        for (int height = 394; height <= 440; height += 23)
+        {
+            p.setBounds(0, 0, width, height);
+            const auto waveform = p.getWaveformArea();
+            const auto envelope = p.getEnvelopeArea();
+            const auto stats = p.getStatsArea();
+            EXPECT_EQ(PresenceRebuildPanel::driveRowsThatFit(waveform), 4) << height;
+            EXPECT_GE(envelope.getHeight(), 64) << height;
+            EXPECT_GE(PresenceRebuildPanel::statsChartBounds(stats).getHeight(), 40) << height;
+            EXPECT_LE(p.getApplyButton().getBottom(), waveform.getY()) << height;
+            EXPECT_LT(waveform.getBottom(), envelope.getY()) << height;
+            EXPECT_LT(envelope.getBottom(), stats.getY()) << height;
+            EXPECT_EQ(stats.getBottom(), height - 6) << height;
+        }
+    // A squeezed area draws what fits and nothing beyond.
+    EXPECT_EQ(PresenceRebuildPanel::driveRowsThatFit({0, 0, 500, 48}), 0);
+    EXPECT_EQ(PresenceRebuildPanel::driveRowsThatFit({0, 0, 500, 77}), 1);
+    EXPECT_TRUE(PresenceRebuildPanel::statsChartBounds({0, 0, 500, 38}).isEmpty());
+}
+
 TEST(CapturePanel, OpeningDoesNotChangeTheAppliedProfile)
 {
     PanelFixture f;
@@ -643,7 +671,7 @@ TEST(CapturePanel, BassFixtureCaptureEndToEnd)
         tavelorn::ui::TavelornLookAndFeel lookAndFeel;
         PresenceRebuildPanel restoredPanel(restored);
         restoredPanel.setLookAndFeel(&lookAndFeel);
-        restoredPanel.setBounds(0, 0, 900, 480);
+        restoredPanel.setBounds(0, 0, 900, 394); // what the default window gives it
         restoredPanel.tick();
         EXPECT_EQ(restoredPanel.getStatusLabel().getText(),
                   "Applied (from saved correction - capture not loaded)");
