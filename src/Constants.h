@@ -163,6 +163,9 @@ inline constexpr double autoAnalysisSpacingSeconds = 15.0;
 
 namespace learn
 {
+// Bounds of the learned correction, in phon: the most it lifts and the most it cuts a note.
+inline constexpr float correctionMaxBoostPhon = 3.0f;
+inline constexpr float correctionMaxCutPhon = 3.0f;
 // The capture is replayed through the analysis in blocks of this size; a shorter tail is not
 // analysed.
 inline constexpr int analysisBlockSamples = 512;
@@ -312,8 +315,8 @@ namespace monitor
 inline constexpr int drainRateHz = 20;
 // ... in reads of at most this many frames.
 inline constexpr int drainBatchFrames = 64;
-// Time each stored frame stands for in a note's total (one analysis window).
-inline constexpr double secondsPerFrame = 0.085;
+// Time each stored frame stands for in a note's total (one energy analysis window).
+inline constexpr double secondsPerFrame = analysis::energyWindowSeconds;
 // Limits of the history length, in seconds of audible playing.
 inline constexpr float minHistorySeconds = 10.0f;
 inline constexpr float maxHistorySeconds = 3600.0f;
@@ -405,10 +408,8 @@ inline constexpr int resetConfirmMs = 3000;
 // An export or import message stays this long before the running hint replaces it: long
 // enough to read a full file path.
 inline constexpr int resultMessageMs = 6000;
-// The learned-data limits shown in the texts; the capture service holds the real ones.
-inline constexpr int captureLimitSecondsShown = 180;
-inline constexpr float correctionMaxBoostPhon = 3.0f;
-inline constexpr float correctionMaxCutPhon = 3.0f;
+// The capture limit the texts show.
+inline constexpr int captureLimitSecondsShown = static_cast<int>(capture::maxSeconds);
 } // namespace ui
 
 namespace cli
@@ -420,10 +421,7 @@ inline constexpr int maxBlockSamples = 65536;
 // Files at least this long show a progress bar when standard error is a terminal.
 inline constexpr double progressMinSeconds = 30.0;
 inline constexpr int progressBarWidthChars = 40;
-// The correction table the analysis command reports assumes this level at 0 dBFS ...
+// The correction table the analysis command reports assumes this level at 0 dBFS.
 inline constexpr float assumedSplAt0Dbfs = 105.0f;
-// ... and these bounds, in phon: the defaults the capture panel starts with.
-inline constexpr float maxBoostPhon = 3.0f;
-inline constexpr float maxCutPhon = 3.0f;
 } // namespace cli
 } // namespace tavelorn::k

@@ -38,10 +38,11 @@ AnalysisReport analyzeRecording(const juce::AudioBuffer<float>& audio, double sa
     AnalysisReport report;
     report.segments = {segment};
     report.result = learn::analyzeCapture(report.segments, sampleRate);
-    report.table = learn::buildCorrectionTable(
-        report.result, learn::ReferenceMode::MedianOfPerformance,
-        report.result.observedRange.second,
-        {k::cli::maxBoostPhon, k::cli::maxCutPhon, k::cli::assumedSplAt0Dbfs});
+    learn::CorrectionConfig config;
+    config.assumedSpl = k::cli::assumedSplAt0Dbfs;
+    report.table =
+        learn::buildCorrectionTable(report.result, learn::ReferenceMode::MedianOfPerformance,
+                                    report.result.observedRange.second, config);
     return report;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Constants.h"
 #include "learn/LearnAnalysis.h"
 #include "sub/HarmCorrection.h"
 
@@ -18,9 +19,9 @@ enum class ReferenceMode
 /** Bounds of the correction and the playback level the loudness model assumes. */
 struct CorrectionConfig
 {
-    float maxBoost = 3.0f;     // largest positive correction, phon
-    float maxCut = 3.0f;       // largest negative correction, as a magnitude
-    float assumedSpl = 105.0f; // dB SPL of a full-scale signal
+    float maxBoost = k::learn::correctionMaxBoostPhon; // largest positive correction, phon
+    float maxCut = k::learn::correctionMaxCutPhon;     // largest negative one, as a magnitude
+    float assumedSpl = 105.0f;                         // dB SPL of a full-scale signal
 };
 
 /** One note of the table. */

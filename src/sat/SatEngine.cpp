@@ -241,10 +241,14 @@ void SatEngine::updateEdges(const Params& p)
         updateCoefficients(smoothedLoHz, smoothedHiHz);
 }
 
+float SatEngine::driveFor(float amountPct)
+{
+    return 1.0f + ks::drivePerPercent * std::max(0.0f, amountPct);
+}
+
 void SatEngine::updateDrive(const Params& p)
 {
-    const float driveTarget = 1.0f + ks::drivePerPercent * std::max(0.0f, p.amount);
-    smoothedDrive = smoothTowards(smoothedDrive, driveTarget);
+    smoothedDrive = smoothTowards(smoothedDrive, driveFor(p.amount));
 }
 
 void SatEngine::splitBands(const juce::AudioBuffer<float>& buffer, int channelCount, int numSamples)

@@ -67,6 +67,8 @@ public:
     /** Any thread: the last published display values (relaxed, field by field). */
     Snapshot snapshot() const;
 
+    /** Any thread: the drive an amount in percent asks for (1 at 0 %, 4.5 at 50 %). */
+    static float driveFor(float amountPct);
     /** Any thread: the curve of a type at input x (pure). */
     static float transfer(int type, float x, float drive);
     /** Any thread: the gain that brings the driven curve's slope at zero to 1. */

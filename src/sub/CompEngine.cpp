@@ -25,6 +25,16 @@ const float maxMatchGain = gainFromDb(kc::maxMatchDb);
 const float gateLevel = gainFromDb(kc::gateDb);
 } // namespace
 
+float CompEngine::targetGain(float ratio, bool levelling)
+{
+    return std::clamp(ratio, levelling ? maxPressGain : 1.0f, maxLiftGain);
+}
+
+float CompEngine::correctionDb(float inDb, float referenceDb, bool levelling)
+{
+    return toDb(targetGain(gainFromDb(referenceDb - inDb), levelling));
+}
+
 void CompEngine::prepare(double newSampleRate, int /*numChannels*/)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
@@ -139,7 +149,7 @@ void CompEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const
         const float ref = levelling ? level : fill;
         float target = 0.0f;
         if (open && ref > kc::minLevel && rms > kc::minLevel)
-            target = std::clamp(ref / rms, minGain, maxLiftGain) - 1.0f;
+            target = targetGain(ref / rms, levelling) - 1.0f;
 
         delta += deltaCoef * (target - delta);
         float gain = std::max(minGain, 1.0f + amount * delta);

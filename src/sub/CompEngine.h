@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Constants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -52,6 +54,15 @@ public:
     float onePoleTimeCoef(float ms) const;
     /** Any thread: 20 log10(x), or -140 for x <= 1e-7. */
     static float toDb(float x);
+
+    /** The most the correction lifts, and presses in "Level" mode ("Fill" never presses). */
+    static constexpr float maxLiftDb = k::comp::maxLiftDb;
+    static constexpr float maxPressDb = k::comp::maxPressDb;
+    /** Any thread: the gain the correction moves towards for a level `ratio` = reference /
+        detector level, within the mode's limits (before the amount and the loudness match). */
+    static float targetGain(float ratio, bool levelling);
+    /** Any thread: the same correction in dB for a steady level against a reference. */
+    static float correctionDb(float inDb, float referenceDb, bool levelling);
 
 private:
     void clearState();

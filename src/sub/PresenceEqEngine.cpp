@@ -38,7 +38,12 @@ float PresenceEqEngine::targetGainDb(const HarmCorrection& correction,
     const float cut = cutting ? correction.cutAt(estimate.note) : 0.0f;
     if (!(cut > 0.0f))
         return 0.0f;
-    return -std::min(kp::maxCutDb, params.amount * 0.01f * cut);
+    return -cutDepthDb(cut, params.amount);
+}
+
+float PresenceEqEngine::cutDepthDb(float correctionCutDb, float amountPct)
+{
+    return std::clamp(amountPct * 0.01f * correctionCutDb, 0.0f, maxCutDb);
 }
 
 void PresenceEqEngine::process(juce::AudioBuffer<float>& buffer, int n,

@@ -51,6 +51,12 @@ public:
         channel; the filter history is kept. */
     void setHighShelf(float hz, float gainDb);
 
+    /** Deepest cut the shelf makes, in dB. */
+    static constexpr float maxCutDb = k::presence::maxCutDb;
+    /** Any thread: depth of the cut in dB (0 ... maxCutDb) for a note the correction cuts by
+        correctionCutDb, at an amount in percent. */
+    static float cutDepthDb(float correctionCutDb, float amountPct);
+
     /** Message thread (or any non-audio thread): installs a learned correction, or a default
         (invalid) one. The audio thread takes it at its next block. */
     void setCorrectionCurve(const HarmCorrection& correction);

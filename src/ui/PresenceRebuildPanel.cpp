@@ -278,8 +278,8 @@ void PresenceRebuildPanel::buildCorrectionForDisplay()
     const auto mode = targetCombo.getSelectedId() == targetHighestId
                           ? learn::ReferenceMode::HighestNote
                           : learn::ReferenceMode::MedianOfPerformance;
-    const learn::CorrectionConfig config{k::ui::correctionMaxBoostPhon, k::ui::correctionMaxCutPhon,
-                                         processor.preferredAssumedSpl()};
+    learn::CorrectionConfig config;
+    config.assumedSpl = processor.preferredAssumedSpl();
     correction = learn::buildCorrectionTable(analysis, mode, analysis.observedRange.second, config);
     correctionValid = correction.valid;
 }

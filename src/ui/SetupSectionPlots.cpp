@@ -25,14 +25,13 @@ constexpr float minPartialGain = 0.00001f;
 constexpr float minBarShare = 0.15f;
 
 // Saturator plots.
-constexpr float satDrivePerPct = 0.07f;
 constexpr int satCurvePoints = 65;
 constexpr int satPeriodSamples = 256;
 constexpr int satBarsWidth = 86;
 constexpr float satFloorDb = -60.0f;
 
 // Cut curve: its bottom is the deepest cut.
-constexpr float maxCutDb = 3.0f;
+constexpr float maxCutDb = sub::PresenceEqEngine::maxCutDb;
 constexpr int minCutWellHeight = 40;
 constexpr float cutWellShare = 0.55f;
 constexpr int eqWellGap = 3;
@@ -41,8 +40,6 @@ constexpr float spectrumFloorDb = -84.0f;
 // Compressor.
 constexpr float compAxisDb = -60.0f;
 constexpr float compSilentDb = -70.0f;
-constexpr float compMaxFillDb = 9.0f;
-constexpr float compMaxPressDb = -12.0f;
 constexpr int compTransferWidth = 150;
 constexpr int compWellGap = 6;
 
@@ -476,7 +473,7 @@ juce::RectangleList<int> SetupSectionPlots::changedAreas(const Parts& before, co
 
 float SetupSectionPlots::satDrive(float amountPct)
 {
-    return 1.0f + amountPct * satDrivePerPct;
+    return sat::SatEngine::driveFor(amountPct);
 }
 
 std::array<float, 5> SetupSectionPlots::satHarmonicLevelsDb(int type, float drive)
@@ -510,8 +507,7 @@ std::array<float, 5> SetupSectionPlots::satHarmonicLevelsDb(int type, float driv
 
 float SetupSectionPlots::compCurveOutDb(float inDb, float floorDb, float amountPct, bool levelMode)
 {
-    const float minGain = levelMode ? compMaxPressDb : 0.0f;
-    const float gain = juce::jlimit(minGain, compMaxFillDb, floorDb - inDb);
+    const float gain = sub::CompEngine::correctionDb(inDb, floorDb, levelMode);
     const float amount = std::max(0.0f, amountPct * 0.01f);
     return std::min(0.0f, inDb + amount * gain);
 }
@@ -687,14 +683,14 @@ void SetupSectionPlots::paintCutCurve(juce::Graphics& g, juce::Rectangle<int> we
                        30.0f, 9.0f},
                       theme::textMuted, juce::Justification::centredLeft);
 
-    const float amount = std::max(0.0f, v.amountPct * 0.01f);
     Polyline curve;
     for (int x = 0; x < well.getWidth(); x += curveStep)
     {
         const float f =
             lowEdgeHz * std::pow(highEdgeHz / lowEdgeHz, static_cast<float>(x) / area.getWidth());
         const int note = juce::jlimit(0, 127, static_cast<int>(std::lround(dsp::freqToMidi(f))));
-        const float cut = std::min(maxCutDb, (*v.cutDb)[static_cast<size_t>(note)] * amount);
+        const float cut =
+            sub::PresenceEqEngine::cutDepthDb((*v.cutDb)[static_cast<size_t>(note)], v.amountPct);
         curve.add(area.getX() + static_cast<float>(x),
                   area.getY() + cut / maxCutDb * area.getHeight());
     }
@@ -814,7 +810,8 @@ void SetupSectionPlots::paintCompHistory(juce::Graphics& g, juce::Rectangle<int>
             const float value = history[static_cast<size_t>((v.historyPos + k) % count)];
             path.add(area.getX() + area.getWidth() * static_cast<float>(k) / (count - 1),
                      area.getBottom() -
-                         juce::jlimit(0.0f, 1.0f, value / compMaxFillDb) * area.getHeight());
+                         juce::jlimit(0.0f, 1.0f, value / sub::CompEngine::maxLiftDb) *
+                             area.getHeight());
         }
         g.setColour(theme::textScale.withAlpha(0.8f));
         g.strokePath(path.path, juce::PathStrokeType(1.0f));

@@ -175,8 +175,10 @@ TEST(PresenceEq, TargetIsTheScaledCutCappedAt3dB)
         const auto s = eq.snapshot();
         EXPECT_TRUE(s.active);
         EXPECT_TRUE(s.hasCorrection);
-        // One second is over 30 time constants: the glide has arrived.
+        // One second is over 30 time constants: the glide has arrived, at the depth the
+        // setup panel's cut curve draws.
         EXPECT_NEAR(s.gainDb, test.expectedDb, 1e-4f);
+        EXPECT_NEAR(s.gainDb, -PresenceEqEngine::cutDepthDb(-test.value, test.amount), 1e-4f);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/SetupSectionPlots.h"
 
+#include "sat/SatEngine.h"
 #include "support/ImageChecks.h"
 #include "ui/Theme.h"
 
@@ -240,13 +241,71 @@ TEST(SetupSectionPlots, WideMeterIsEmptyAtFullCorrelationAndFullAtZeroOrBelow)
 TEST(SetupSectionPlots, CompCurveLiftsBelowTheFloorAndPressesAboveOnlyInLevelMode)
 {
     // Floor -30: gain = floor - in, within 0 ... 9 (fill) or -12 ... 9 (level).
-    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-50.0f, -30.0f, 100.0f, false), -41.0f);
-    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 100.0f, false), -30.0f);
-    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, false), -10.0f);
-    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, true), -22.0f);
-    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 50.0f, false), -32.5f);
+    // The engine's law works in gains: the same dB up to float rounding.
+    constexpr float dbRounding = 1.0e-4f;
+    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-50.0f, -30.0f, 100.0f, false), -41.0f,
+                dbRounding);
+    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 100.0f, false), -30.0f,
+                dbRounding);
+    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, false), -10.0f,
+                dbRounding);
+    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, true), -22.0f,
+                dbRounding);
+    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 50.0f, false), -32.5f,
+                dbRounding);
     // Never above 0 dB.
     EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-2.0f, 5.0f, 150.0f, false), 0.0f);
+}
+
+// The plots draw the engines' own laws: each table holds the plot's numbers and the engine's
+// to the same figures, so retuning an engine moves its plot with it.
+TEST(SetupSectionPlots, PlotsDrawTheEnginesLaws)
+{
+    // Saturator: drive = 1 + 0.07 x amount.
+    const std::pair<float, float> drives[] = {{0.0f, 1.0f}, {50.0f, 4.5f}, {150.0f, 11.5f}};
+    for (const auto& [amount, drive] : drives)
+    {
+        EXPECT_FLOAT_EQ(SetupSectionPlots::satDrive(amount), drive) << amount;
+        EXPECT_FLOAT_EQ(tavelorn::sat::SatEngine::driveFor(amount), drive) << amount;
+    }
+
+    // Presence EQ: the correction's cut scaled by the amount, at most 3 dB.
+    struct Cut
+    {
+        float correctionCut, amount, depth;
+    };
+    const Cut cuts[] = {
+        {6.0f, 100.0f, 3.0f}, {2.0f, 50.0f, 1.0f}, {1.5f, 150.0f, 2.25f}, {0.0f, 100.0f, 0.0f}};
+    for (const auto& c : cuts)
+        EXPECT_FLOAT_EQ(tavelorn::sub::PresenceEqEngine::cutDepthDb(c.correctionCut, c.amount),
+                        c.depth)
+            << c.correctionCut << " at " << c.amount;
+
+    // Compressor: the correction towards the reference within +9 dB, and -12 dB when levelling;
+    // the plot's curve at 100 % is the input plus that correction.
+    struct Correction
+    {
+        float inDb, referenceDb;
+        bool levelling;
+        float correctionDb;
+    };
+    const Correction corrections[] = {{-50.0f, -30.0f, false, 9.0f},
+                                      {-35.0f, -30.0f, false, 5.0f},
+                                      {-10.0f, -30.0f, false, 0.0f},
+                                      {-10.0f, -30.0f, true, -12.0f},
+                                      {-25.0f, -30.0f, true, -5.0f}};
+    constexpr float dbRounding = 1.0e-4f; // the engine works in gains, the plot in dB
+    for (const auto& c : corrections)
+    {
+        const float engine =
+            tavelorn::sub::CompEngine::correctionDb(c.inDb, c.referenceDb, c.levelling);
+        EXPECT_NEAR(engine, c.correctionDb, dbRounding) << c.inDb << " " << c.levelling;
+        EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(c.inDb, c.referenceDb, 100.0f, c.levelling),
+                    std::min(0.0f, c.inDb + c.correctionDb), dbRounding)
+            << c.inDb << " " << c.levelling;
+    }
+    EXPECT_EQ(tavelorn::sub::CompEngine::maxLiftDb, 9.0f);
+    EXPECT_EQ(tavelorn::sub::CompEngine::maxPressDb, -12.0f);
 }
 
 TEST(SetupSectionPlots, HarmonicsAboveTheAxisOrTooQuietGetNoBar)
