@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps configure build run test bench fuzz format clean
+.PHONY: pitch-accuracy deps configure build run test bench fuzz format clean
 
 deps:
 	./scripts/install-deps.sh
@@ -31,6 +31,10 @@ test: build
 
 bench: build
 	./$(BUILD_DIR)/bench/TavelornBench --benchmark_counters_tabular=true
+
+# The pitch tracker's per-recording accuracy table on both bass sets.
+pitch-accuracy: build
+	./$(BUILD_DIR)/tests/TavelornTests --gtest_filter='PitchAccuracy.*'
 
 # Longer fuzzing by hand: make fuzz FUZZ_SECONDS=3600
 FUZZ_SECONDS ?= 600

@@ -3,6 +3,7 @@
 #include "support/FixtureReader.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +50,8 @@ struct Score
     int silenceConfident = 0;
     int noiseConfident = 0;
     int strayNoteChanges = 0; // held note moved on the strength of a single analysis
+    int offNominalFrames = 0; // note frames whose note sounds away from its MIDI note
+    int grossFromNominal = 0; // gross errors counted against the MIDI note instead
 
     void add(const Score& s)
     {
@@ -68,6 +71,8 @@ struct Score
         silenceConfident += s.silenceConfident;
         noiseConfident += s.noiseConfident;
         strayNoteChanges += s.strayNoteChanges;
+        offNominalFrames += s.offNominalFrames;
+        grossFromNominal += s.grossFromNominal;
     }
 };
 
@@ -112,22 +117,134 @@ std::vector<Frame> track(const juce::AudioBuffer<float>& audio, double sampleRat
     return frames;
 }
 
-const TruthRegion* regionAt(const std::vector<TruthRegion>& regions, double t)
+int regionIndexAt(const std::vector<TruthRegion>& regions, double t)
 {
-    for (const auto& r : regions)
-        if (t >= r.onsetSeconds && t < r.offsetSeconds)
-            return &r;
-    return nullptr;
+    for (size_t i = 0; i < regions.size(); ++i)
+        if (t >= regions[i].onsetSeconds && t < regions[i].offsetSeconds)
+            return static_cast<int>(i);
+    return -1;
 }
 
-Score score(const std::vector<TruthRegion>& regions, const std::vector<Frame>& frames)
+double centsBetween(double hz, double referenceHz)
+{
+    return 1200.0 * std::log2(hz / referenceHz);
+}
+
+//==============================================================================
+// The pitch a note really sounds, measured offline over the whole note. A sampled slap can
+// sound up to a semitone away from its MIDI note (the slap 2 samples of the low register ring
+// 60-140 cents sharp); the tracker is scored against what sounds, and the table says how many
+// frames that concerns. The measure: the strongest harmonic series (six harmonics, less what
+// lies half-way between them) within three semitones of the MIDI note, in a long, finely
+// resolved spectrum of the note past its attack. Only mistuning is excused this way: content
+// an octave or more away (a low note still ringing under an octave pop) is never taken for
+// the note.
+class SoundingPitch
+{
+public:
+    SoundingPitch(const juce::AudioBuffer<float>& audio, double sampleRate)
+        : samples(audio)
+        , rate(sampleRate)
+    {
+    }
+
+    // The sounding fundamental of a note region; its nominal f0 when the note is too short
+    // to measure.
+    double of(const TruthRegion& note)
+    {
+        const int first = static_cast<int>((note.onsetSeconds + skipSeconds) * rate);
+        const int last = std::min(
+            samples.getNumSamples(),
+            static_cast<int>(std::min(note.offsetSeconds, note.onsetSeconds + maxSeconds) * rate));
+        if (last - first < static_cast<int>(minSeconds * rate))
+            return note.f0Hz;
+        spectrumOf(first, last - first);
+
+        // Search in 5-cent steps, then 1 cent around the best.
+        double bestHz = note.f0Hz;
+        double best = -1.0e9;
+        for (double cents = -searchCents; cents <= searchCents; cents += 5.0)
+            consider(note.f0Hz * std::pow(2.0, cents / 1200.0), bestHz, best);
+        const double coarse = bestHz;
+        for (double cents = -5.0; cents <= 5.0; cents += 1.0)
+            consider(coarse * std::pow(2.0, cents / 1200.0), bestHz, best);
+        return bestHz;
+    }
+
+private:
+    static constexpr int fftOrder = 18;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int harmonics = 6;
+    static constexpr double skipSeconds = 0.03;
+    static constexpr double maxSeconds = 1.5;
+    static constexpr double minSeconds = 0.05;
+    static constexpr double searchCents = 300.0;
+    static constexpr double topHz = 2000.0;
+
+    void spectrumOf(int first, int count)
+    {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        const float* x = samples.getReadPointer(0);
+        for (int i = 0; i < count; ++i)
+        {
+            const double hann =
+                0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * i / count);
+            buffer[static_cast<size_t>(i)] = static_cast<float>(x[first + i] * hann);
+        }
+        fft.performFrequencyOnlyForwardTransform(buffer.data(), true);
+    }
+
+    double magnitudeAt(double hz) const
+    {
+        const double bin = hz * fftSize / rate;
+        const auto below = static_cast<size_t>(bin);
+        if (below + 1 >= static_cast<size_t>(fftSize / 2))
+            return 0.0;
+        const double t = bin - static_cast<double>(below);
+        return buffer[below] * (1.0 - t) + buffer[below + 1] * t;
+    }
+
+    void consider(double hz, double& bestHz, double& best) const
+    {
+        double salience = 0.0;
+        for (int h = 1; h <= harmonics && h * hz < topHz; ++h)
+            salience += magnitudeAt(h * hz) - magnitudeAt((h - 0.5) * hz);
+        if (salience > best)
+        {
+            best = salience;
+            bestHz = hz;
+        }
+    }
+
+    const juce::AudioBuffer<float>& samples;
+    const double rate;
+    juce::dsp::FFT fft{fftOrder};
+    std::vector<float> buffer = std::vector<float>(2 * fftSize);
+};
+
+// Each note region's reference pitch: its nominal f0, unless the recording sounds more than
+// the gross-error tolerance away from it; then what sounds.
+struct NoteReference
+{
+    double hz = 0.0;
+    bool offNominal = false;
+};
+
+std::vector<NoteReference> noteReferences(const std::vector<TruthRegion>& regions,
+                                          const juce::AudioBuffer<float>& audio, double rate,
+                                          const std::string& fileName);
+
+Score score(const std::vector<TruthRegion>& regions, const std::vector<NoteReference>& references,
+            const std::vector<Frame>& frames)
 {
     Score s;
     for (const auto& frame : frames)
     {
-        const TruthRegion* region = regionAt(regions, frame.seconds);
-        if (region == nullptr)
+        const int index = regionIndexAt(regions, frame.seconds);
+        if (index < 0)
             continue;
+        const TruthRegion* region = &regions[static_cast<size_t>(index)];
+        const auto& reference = references[static_cast<size_t>(index)];
         const auto& e = frame.estimate;
         if (region->kind == "silence" || region->kind == "noise")
         {
@@ -140,15 +257,20 @@ Score score(const std::vector<TruthRegion>& regions, const std::vector<Frame>& f
         if (region->kind != "note" || frame.seconds < region->onsetSeconds + skipAfterOnsetSeconds)
             continue;
         const bool fromE1 = region->midi >= lowestTargetNote;
+        const int referenceNote =
+            static_cast<int>(std::lround(69.0 + 12.0 * std::log2(reference.hz / 440.0)));
         ++s.noteFrames;
+        s.offNominalFrames += reference.offNominal ? 1 : 0;
         s.noteFramesFromE1 += fromE1 ? 1 : 0;
-        s.heldCorrect += e.note == region->midi ? 1 : 0;
+        s.heldCorrect += e.note == referenceNote ? 1 : 0;
         s.noteConfident += confident(e) ? 1 : 0;
         if (!e.voiced || !(e.frequencyHz > 0.0f))
             continue;
         ++s.voicedFrames;
         s.voicedFromE1 += fromE1 ? 1 : 0;
-        const double cents = 1200.0 * std::log2(e.frequencyHz / region->f0Hz);
+        if (std::abs(centsBetween(e.frequencyHz, region->f0Hz)) > grossErrorCents)
+            ++s.grossFromNominal;
+        const double cents = centsBetween(e.frequencyHz, reference.hz);
         if (std::abs(cents) <= grossErrorCents)
             continue;
         ++s.grossErrors;
@@ -194,65 +316,137 @@ void printRow(const std::string& name, const Score& s)
               << percent(s.noteConfident, s.noteFrames) << std::setw(8)
               << percent(s.silenceConfident, s.silenceFrames) << std::setw(8)
               << percent(s.noiseConfident, s.noiseFrames) << std::setw(6) << s.strayNoteChanges
-              << "\n";
+              << std::setw(6) << s.offNominalFrames << std::setw(8)
+              << percent(s.grossFromNominal, s.voicedFrames) << "\n";
 }
 
-TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
+std::vector<NoteReference> noteReferences(const std::vector<TruthRegion>& regions,
+                                          const juce::AudioBuffer<float>& audio, double rate,
+                                          const std::string& fileName)
 {
-    const auto dir = fixturesDirectory().getChildFile("bass");
-    if (!dir.isDirectory())
-        FAIL() << "no bass fixtures at " << dir.getFullPathName();
+    SoundingPitch sounding(audio, rate);
+    std::vector<NoteReference> references;
+    for (const auto& region : regions)
+    {
+        NoteReference reference{region.f0Hz, false};
+        if (region.kind == "note")
+        {
+            const double hz = sounding.of(region);
+            if (std::abs(centsBetween(hz, region.f0Hz)) > grossErrorCents)
+            {
+                reference = {hz, true};
+                std::cout << "  " << fileName << " " << std::fixed << std::setprecision(3)
+                          << region.onsetSeconds << " s: MIDI " << region.midi << " ("
+                          << std::setprecision(1) << region.f0Hz << " Hz) sounds " << hz << " Hz ("
+                          << std::showpos << centsBetween(hz, region.f0Hz) << std::noshowpos
+                          << " cents)\n";
+            }
+        }
+        references.push_back(reference);
+    }
+    return references;
+}
 
-    auto wavs = dir.findChildFiles(juce::File::findFiles, false, "*.wav");
-    wavs.sort();
-    ASSERT_FALSE(wavs.isEmpty());
-    const char* csvDir = std::getenv("TAVELORN_PITCH_ESTIMATES_DIR");
-
+void printHeader()
+{
     std::cout << std::left << std::setw(26) << "file" << std::right << std::setw(7) << "frames"
               << std::setw(8) << "GPE%" << std::setw(8) << "GPE28%" << std::setw(8) << "OCT%"
               << std::setw(8) << "VR%" << std::setw(8) << "NOTE%" << std::setw(9) << "FVsil%"
               << std::setw(9) << "FVnoise%" << std::setw(8) << "C-note" << std::setw(8) << "C-sil"
-              << std::setw(8) << "C-noise" << std::setw(6) << "stray"
+              << std::setw(8) << "C-noise" << std::setw(6) << "stray" << std::setw(6) << "offN"
+              << std::setw(8) << "GPEnom"
               << "\n";
+}
+
+// Tracks and scores every recording of a fixture set, printing one row per file and the
+// set's total; the per-file scores come back for the per-recording goals.
+struct SetScore
+{
     Score total;
+    std::vector<std::pair<std::string, Score>> files;
+};
+
+SetScore scoreSet(const juce::String& setName)
+{
+    SetScore result;
+    const auto dir = fixturesDirectory().getChildFile(setName);
+    auto wavs = dir.findChildFiles(juce::File::findFiles, false, "*.wav");
+    wavs.sort();
+    if (wavs.isEmpty())
+    {
+        ADD_FAILURE() << "no recordings in " << dir.getFullPathName();
+        return result;
+    }
+    const char* csvDir = std::getenv("TAVELORN_PITCH_ESTIMATES_DIR");
+    printHeader();
     for (const auto& wav : wavs)
     {
         const auto recording = readMonoWav(wav);
-        ASSERT_TRUE(recording.hasData()) << wav.getFileName();
-        const auto& audio = recording.samples;
-        const double rate = recording.sampleRate;
         const auto regions = readGroundTruth(wav.withFileExtension("csv"));
-        ASSERT_FALSE(regions.empty()) << wav.getFileName();
-
-        const auto frames = track(audio, rate);
+        if (!recording.hasData() || regions.empty())
+        {
+            ADD_FAILURE() << "unreadable recording or ground truth: " << wav.getFileName();
+            continue;
+        }
+        const auto frames = track(recording.samples, recording.sampleRate);
         if (csvDir != nullptr)
             writeEstimates(csvDir, wav.getFileNameWithoutExtension(), frames);
-        const Score s = score(regions, frames);
-        printRow(wav.getFileNameWithoutExtension().toStdString(), s);
-        total.add(s);
+        const auto references = noteReferences(regions, recording.samples, recording.sampleRate,
+                                               wav.getFileName().toStdString());
+        const Score s = score(regions, references, frames);
+        const auto name = wav.getFileNameWithoutExtension().toStdString();
+        printRow(name, s);
+        result.total.add(s);
+        result.files.emplace_back(name, s);
     }
-    printRow("TOTAL", total);
+    printRow("TOTAL " + setName.toStdString(), result.total);
+    return result;
+}
 
-    // Digital silence never voices, and the note hold never moves on one analysis alone.
+// What holds on every set: digital silence never voices, the note hold never moves on one
+// analysis alone, and what the engines act on (voiced, confidence 0.4 or more) is nearly every
+// note frame, hardly any noise frame and no silence frame.
+void expectVoicingAndHold(const Score& total)
+{
     EXPECT_EQ(total.silenceVoiced, 0) << "voiced frames in digital silence";
     EXPECT_EQ(total.strayNoteChanges, 0) << "held note moved on a single analysis";
-
-    // The harmonic check takes back most of what the difference search gets wrong on slap
-    // bass (two or three periods where content lies below a weak fundamental): 2.7 % gross
-    // errors and 1.7 % octave errors before it, 1.4 % and 0.3 % with it. What remains is
-    // slap too: dev05 where the search settles on two of three periods, and dev06, whose
-    // 80-150 ms slapped notes sound 45-120 cents sharp over their whole length (measured
-    // offline), so frames near 50 cents fall either side of the tolerance.
-    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 1.6) << "gross errors";
-    EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 2.0) << "gross errors from E1 up";
-    EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.voicedFrames, total.noteFrames), 99.0) << "voicing recall";
-    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 94.5) << "held note right";
-    // What the engines act on (voiced, confidence 0.4 or more): nearly every note frame,
-    // hardly any noise frame, no silence frame.
     EXPECT_GE(percent(total.noteConfident, total.noteFrames), 97.0) << "notes the engines follow";
     EXPECT_LE(percent(total.noiseConfident, total.noiseFrames), 2.0) << "noise taken for notes";
     EXPECT_EQ(total.silenceConfident, 0) << "silence taken for notes";
+}
+
+TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
+{
+    const auto set = scoreSet("bass");
+    const auto& total = set.total;
+    expectVoicingAndHold(total);
+
+    // The harmonic check takes back most of what the difference search gets wrong on slap
+    // bass (two or three periods where content lies below a weak fundamental): 2.7 % gross
+    // errors and 1.7 % octave errors before it, 1.4 % and 0.3 % with it against the MIDI
+    // notes, 1.0 % against what the notes sound (dev06's slapped notes ring 60-110 cents
+    // sharp). What remains is slap 1 (dev05): frames where content a fifth or an octave below
+    // the note outweighs it in the 100 ms the tracker sees, while the whole note sounds true.
+    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 1.2) << "gross errors";
+    EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.4) << "gross errors from E1 up";
+    EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
+    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 94.5) << "held note right";
+}
+
+// Bass lines the tracker was never tuned on, all eight programs, notes up to C4.
+TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
+{
+    const auto set = scoreSet("bass-holdout");
+    const auto& total = set.total;
+    expectVoicingAndHold(total);
+    // Measured when the set was made: 2.3 % gross errors (slap again: hold05's octave pops
+    // over a low note still ringing, hold06's soft low slaps reading sharp in their first
+    // 100 ms), 0.2 % octave errors, 92.4 % held notes (hold03's 100 ms runs: a new note needs
+    // two analyses).
+    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.6) << "gross errors";
+    EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
+    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 92.0) << "held note right";
 }
 
 } // namespace
