@@ -47,12 +47,14 @@ void EnergyAnalyzer::prepare(double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     windowLength = std::max(ka::energyMinWindowSamples,
                             static_cast<int>(std::lround(sampleRate * ka::energyWindowSeconds)));
-    subHighPass.coefficients = Coefficients::makeHighPass(sampleRate, 25.0f);
-    subLowPass.coefficients = Coefficients::makeLowPass(sampleRate, 80.0f);
-    lowHighPass.coefficients = Coefficients::makeHighPass(sampleRate, 80.0f);
-    lowLowPass.coefficients = Coefficients::makeLowPass(sampleRate, 250.0f);
-    midHighPass.coefficients = Coefficients::makeHighPass(sampleRate, 250.0f);
-    midLowPass.coefficients = Coefficients::makeLowPass(sampleRate, 800.0f);
+    const auto section = [this](const Coefficients::Ptr& design)
+    { return Filter::fromNormalised(design->getRawCoefficients()); };
+    subHighPass = section(Coefficients::makeHighPass(sampleRate, 25.0f));
+    subLowPass = section(Coefficients::makeLowPass(sampleRate, 80.0f));
+    lowHighPass = section(Coefficients::makeHighPass(sampleRate, 80.0f));
+    lowLowPass = section(Coefficients::makeLowPass(sampleRate, 250.0f));
+    midHighPass = section(Coefficients::makeHighPass(sampleRate, 250.0f));
+    midLowPass = section(Coefficients::makeLowPass(sampleRate, 800.0f));
     if (noteHz > 0.0f)
         for (size_t h = 0; h < bins.size(); ++h)
             bins[h].setFrequency(noteHz * static_cast<float>(h + 1), sampleRate);
@@ -96,9 +98,9 @@ void EnergyAnalyzer::processBlock(const float* samples, int numSamples)
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
-        const float subBand = subLowPass.processSample(subHighPass.processSample(x));
-        const float lowBand = lowLowPass.processSample(lowHighPass.processSample(x));
-        const float midBand = midLowPass.processSample(midHighPass.processSample(x));
+        const float subBand = subLowPass.process(subHighPass.process(x));
+        const float lowBand = lowLowPass.process(lowHighPass.process(x));
+        const float midBand = midLowPass.process(midHighPass.process(x));
         sumSquares[total] += static_cast<double>(x) * x;
         sumSquares[sub] += static_cast<double>(subBand) * subBand;
         sumSquares[low] += static_cast<double>(lowBand) * lowBand;

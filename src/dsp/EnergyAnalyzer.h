@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/TransposedBiquad.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -60,7 +62,7 @@ private:
     void emitWindow();
     void resetBins();
 
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = TransposedBiquad;
     enum Band
     {
         total,

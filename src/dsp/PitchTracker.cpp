@@ -71,10 +71,10 @@ void PitchTracker::reconfigure()
 
     const double cutoff =
         std::min(ka::pitchAntiAliasMaxHz, ka::pitchAntiAliasRateFraction * decimatedRate);
-    const auto coefficients =
+    const auto design =
         juce::dsp::IIR::Coefficients<float>::makeLowPass(sampleRate, static_cast<float>(cutoff));
-    antiAlias1.coefficients = coefficients;
-    antiAlias2.coefficients = coefficients;
+    antiAlias1 = Filter::fromNormalised(design->getRawCoefficients());
+    antiAlias2 = antiAlias1;
 
     minLag = std::max(2, static_cast<int>(std::floor(decimatedRate / settings.maxHz)));
     maxLag = static_cast<int>(std::ceil(decimatedRate / settings.minHz));
@@ -109,7 +109,7 @@ void PitchTracker::processBlock(const float* samples, int numSamples)
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float y = antiAlias2.processSample(antiAlias1.processSample(samples[i]));
+        const float y = antiAlias2.process(antiAlias1.process(samples[i]));
         if (++decimationCounter < decimation)
             continue;
         decimationCounter = 0;

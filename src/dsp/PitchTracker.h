@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Constants.h"
+#include "dsp/TransposedBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -85,7 +86,7 @@ private:
     float amplitudeAt(double hz) const;
     static float subharmonicCorrection(const PartialGrid& grid);
 
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Filter = TransposedBiquad;
 
     const Settings settings{};
     double sampleRate = 48000.0;

@@ -17,6 +17,17 @@ struct TransposedBiquad
         z2 = b2 * x - a2 * y;
         return y;
     }
+
+    void reset() { z1 = z2 = 0.0f; }
+
+    /** A section from normalised coefficients in the order b0, b1, b2, a1, a2 (as the
+        framework's second-order designs store them), with a cleared state. Processing is
+        then the framework filter's own arithmetic, step for step, without its per-sample
+        order check. */
+    static TransposedBiquad fromNormalised(const float* c)
+    {
+        return {c[0], c[1], c[2], c[3], c[4], 0.0f, 0.0f};
+    }
 };
 
 } // namespace tavelorn::dsp

@@ -18,8 +18,7 @@ constexpr double fallbackSampleRate = 48000.0;
 constexpr int loLowPass = 0;
 constexpr int loHighPass = 2;
 constexpr int hiLowPass = 4;
-constexpr int hiHighPass = 6;
-constexpr int hiAllPass = 8;
+constexpr int hiAllPass = 6;
 
 // One smoothing step per block; a smoother that has not started jumps to its target.
 float smoothTowards(float current, float target)
@@ -174,18 +173,16 @@ void SatEngine::updateCoefficients(float loHz, float hiHz)
             sections[k].a2 = shape.a2;
         }
     };
-    Biquad lowAtLo, highAtLo, lowAtHi, highAtHi, allPassAtHi;
+    Biquad lowAtLo, highAtLo, lowAtHi, allPassAtHi;
     makeLp(lowAtLo, loHz, sampleRate);
     makeHp(highAtLo, loHz, sampleRate);
     makeLp(lowAtHi, hiHz, sampleRate);
-    makeHp(highAtHi, hiHz, sampleRate);
     makeAllPass(allPassAtHi, hiHz, sampleRate);
     for (auto& crossover : crossovers)
     {
         design(&crossover.sections[loLowPass], lowAtLo, 2);
         design(&crossover.sections[loHighPass], highAtLo, 2);
         design(&crossover.sections[hiLowPass], lowAtHi, 2);
-        design(&crossover.sections[hiHighPass], highAtHi, 2);
         design(&crossover.sections[hiAllPass], allPassAtHi, 1);
     }
 }
@@ -261,11 +258,14 @@ void SatEngine::splitBands(const juce::AudioBuffer<float>& buffer, int channelCo
         Biquad* s = crossovers[static_cast<size_t>(c)].sections.data();
         for (int i = 0; i < numSamples; ++i)
         {
+            // The upper pair's low-pass plus high-pass is its all-pass: the low and the high
+            // band together are the all-pass of both lower bands, less the band.
             const float x = in[i];
-            const float low = s[hiAllPass].process(cascade(s + loLowPass, x));
+            const float low = cascade(s + loLowPass, x);
             const float above = cascade(s + loHighPass, x);
-            band[i] = cascade(s + hiLowPass, above);
-            outer[i] = low + cascade(s + hiHighPass, above);
+            const float b = cascade(s + hiLowPass, above);
+            band[i] = b;
+            outer[i] = s[hiAllPass].process(low + above) - b;
         }
     }
 }

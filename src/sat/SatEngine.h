@@ -39,12 +39,13 @@ public:
 
     using Biquad = dsp::TransposedBiquad;
 
-    /** Linkwitz-Riley pairs: low-pass and high-pass at the lower edge, then at the upper;
-        last, the upper edge's all-pass for the low band, so that the three bands sum flat
-        (the band and the top passed the upper crossover, the low band gets its phase). */
+    /** Linkwitz-Riley pairs: low-pass and high-pass at the lower edge, the low-pass at the
+        upper for the band, and the upper edge's all-pass. A pair's low-pass plus high-pass is
+        its all-pass, so the low and the high band together are the upper all-pass of both
+        lower bands, less the band, and the three bands sum flat. */
     struct ChannelXover
     {
-        std::array<Biquad, 9> sections{};
+        std::array<Biquad, 7> sections{};
     };
 
     struct DcBlock

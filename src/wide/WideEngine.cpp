@@ -11,7 +11,6 @@ namespace
 namespace kw = tavelorn::k::wide;
 
 constexpr double fallbackSampleRate = 48000.0;
-constexpr int voiceCount = 3;
 constexpr int chorusMode = 0;
 constexpr int dimensionMode = 2;
 constexpr float percent = 0.01f;
@@ -25,11 +24,7 @@ void WideEngine::prepare(double newSampleRate, int)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
     const auto ringLength =
         static_cast<size_t>(static_cast<int>(kw::ringSeconds * sampleRate) + kw::ringPadSamples);
-    for (auto& voice : voices)
-    {
-        voice.buffer.assign(ringLength, 0.0f);
-        voice.writeIndex = 0;
-    }
+    ring.assign(ringLength, 0.0f);
     reset();
 }
 
@@ -37,11 +32,8 @@ void WideEngine::reset()
 {
     for (auto& section : highpassSections)
         section = Biquad{};
-    for (auto& voice : voices)
-    {
-        std::fill(voice.buffer.begin(), voice.buffer.end(), 0.0f);
-        voice.writeIndex = 0;
-    }
+    std::fill(ring.begin(), ring.end(), 0.0f);
+    writeIndex = 0;
     // A third of a cycle apart, so the three delays never swing together.
     for (size_t j = 0; j < phases.size(); ++j)
         phases[j] = static_cast<float>(j) / static_cast<float>(voiceCount);
@@ -103,21 +95,19 @@ float WideEngine::highpass(float x)
     return x;
 }
 
-// Writes the input into the voice's ring and reads it back delaySamples earlier, with
-// linear interpolation between the two neighbouring samples.
-float WideEngine::readVoice(Voice& voice, float input, float delaySamples)
+float WideEngine::readDelayed(float delaySamples) const
 {
-    const int length = static_cast<int>(voice.buffer.size());
-    voice.buffer[static_cast<size_t>(voice.writeIndex)] = input;
-    const float position = static_cast<float>(voice.writeIndex) - delaySamples;
+    const int length = static_cast<int>(ring.size());
+    const float position = static_cast<float>(writeIndex) - delaySamples;
     const float whole = std::floor(position);
     const float fraction = position - whole;
-    const int a = ((static_cast<int>(whole) % length) + length) % length;
-    const int b = (a + 1) % length;
-    const float va = voice.buffer[static_cast<size_t>(a)];
-    const float value = va + fraction * (voice.buffer[static_cast<size_t>(b)] - va);
-    voice.writeIndex = (voice.writeIndex + 1) % length;
-    return value;
+    // The delay never reaches a whole ring back: one wrap at most, no division per read.
+    int a = static_cast<int>(whole);
+    if (a < 0)
+        a += length;
+    const int b = a + 1 == length ? 0 : a + 1;
+    const float va = ring[static_cast<size_t>(a)];
+    return va + fraction * (ring[static_cast<size_t>(b)] - va);
 }
 
 void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
@@ -125,8 +115,7 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
 {
     const float amount = std::max(0.0f, p.amount * percent);
     const bool usable = p.enabled && amount > 0.0f && buffer.getNumChannels() >= 2 &&
-                        numSamples > 0 && numSamples <= buffer.getNumSamples() &&
-                        !voices[0].buffer.empty();
+                        numSamples > 0 && numSamples <= buffer.getNumSamples() && ring.size() > 2;
     if (!usable)
     {
         active.store(false, std::memory_order_relaxed);
@@ -143,7 +132,8 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
     const float inc = modulation.rateHz / rate;
     const auto k =
         static_cast<float>(1.0 - std::exp(-1.0 / (kw::wetSmoothingSeconds * sampleRate)));
-    const auto maxDelay = static_cast<float>(voices[0].buffer.size()) - 2.0f;
+    const auto maxDelay = static_cast<float>(ring.size()) - 2.0f;
+    const int length = static_cast<int>(ring.size());
 
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
@@ -154,15 +144,17 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
         const float side = 0.5f * (left[i] - right[i]);
         const float h = highpass(mid);
 
+        ring[static_cast<size_t>(writeIndex)] = h;
         float sum = 0.0f;
-        for (size_t j = 0; j < voices.size(); ++j)
+        for (size_t j = 0; j < phases.size(); ++j)
         {
             const float cycle = phases[j] + inc * static_cast<float>(i);
             const float lfo =
                 std::sin(juce::MathConstants<float>::twoPi * (cycle - std::floor(cycle)));
             const float delay = juce::jlimit(1.0f, maxDelay, base + mod * lfo);
-            sum += readVoice(voices[j], h, delay);
+            sum += readDelayed(delay);
         }
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
 
         wetGain += k * (amount - wetGain);
         const float wideSide = side + wetGain * (sum / static_cast<float>(voiceCount));

@@ -38,12 +38,6 @@ public:
 
     using Biquad = dsp::TransposedBiquad;
 
-    struct Voice
-    {
-        std::vector<float> buffer; // delay ring
-        int writeIndex = 0;
-    };
-
     /** The LFO of a mode: rate in Hz and delay swing in ms either side of the centre. */
     struct Modulation
     {
@@ -80,11 +74,16 @@ public:
     float highpass(float x);
 
 private:
-    float readVoice(Voice& voice, float input, float delaySamples);
+    /** The ring's value delaySamples (1 ... length - 2) before the newest, linearly
+        interpolated between its two neighbours. */
+    float readDelayed(float delaySamples) const;
 
+    static constexpr int voiceCount = 3;
     double sampleRate = 48000.0;
-    std::array<Voice, 3> voices{};
-    std::array<float, 3> phases{};
+    // The three voices delay the same signal: one ring, read at three delays.
+    std::vector<float> ring;
+    int writeIndex = 0;
+    std::array<float, voiceCount> phases{};
     std::array<Biquad, 4> highpassSections{};
     float wetGain = 0.0f;
 
