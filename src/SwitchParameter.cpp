@@ -2,9 +2,9 @@
 
 namespace tavelorn::params
 {
-SwitchParameter::SwitchParameter(const juce::ParameterID& id, const juce::String& name,
+SwitchParameter::SwitchParameter(const juce::ParameterID& id, const juce::String& displayName,
                                  bool defaultOn)
-    : juce::RangedAudioParameter(id, name)
+    : juce::RangedAudioParameter(id, displayName)
     , defaultValue(defaultOn ? 1.0f : 0.0f)
     , value(defaultValue)
 {

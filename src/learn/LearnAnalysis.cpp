@@ -6,6 +6,7 @@
 #include "dsp/Loudness.h"
 #include "dsp/Notes.h"
 #include "dsp/PitchTracker.h"
+#include "dsp/RealPowerSpectrum.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -58,7 +59,7 @@ public:
         , window(hannWindow())
         , windowPower(powerSum(window))
         , frame(static_cast<size_t>(frameSize))
-        , transform(static_cast<size_t>(2 * frameSize))
+        , framePower(static_cast<size_t>(binCount))
         , power(static_cast<size_t>(noteCount * binCount), 0.0)
         , frames(static_cast<size_t>(noteCount), 0)
     {
@@ -100,26 +101,21 @@ private:
     void addFrame(int noteIndex)
     {
         for (int i = 0; i < frameSize; ++i)
-            transform[static_cast<size_t>(i)] =
-                frame[static_cast<size_t>(i)] * window[static_cast<size_t>(i)];
-        std::fill(transform.begin() + frameSize, transform.end(), 0.0f);
-        fft.performFrequencyOnlyForwardTransform(transform.data(), true);
+            frame[static_cast<size_t>(i)] *= window[static_cast<size_t>(i)];
+        spectrum.compute(frame.data(), framePower.data());
         double* acc = power.data() + static_cast<size_t>(noteIndex) * binCount;
         for (int b = 0; b < binCount; ++b)
-        {
-            const double magnitude = transform[static_cast<size_t>(b)];
-            acc[b] += magnitude * magnitude;
-        }
+            acc[b] += framePower[static_cast<size_t>(b)];
         ++frames[static_cast<size_t>(noteIndex)];
     }
 
     const int noteCount;
     const int midiLow;
-    juce::dsp::FFT fft{kl::spectrumOrder};
+    dsp::RealPowerSpectrum spectrum{kl::spectrumOrder};
     const std::vector<float> window;
     const double windowPower;
     std::vector<float> frame;
-    std::vector<float> transform;
+    std::vector<float> framePower;
     int fill = 0;
     std::vector<double> power; // noteCount x binCount
     std::vector<int> frames;
