@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Constants.h"
+#include "PluginState.h"
 #include "ui/EditorGeometry.h"
 #include "ui/Theme.h"
 
@@ -9,12 +10,6 @@ namespace
 namespace kui = tavelorn::k::ui;
 namespace geometry = tavelorn::ui::geometry;
 using tavelorn::ui::Tab;
-
-const juce::Identifier scaleKey{"uiScalePct"};
-const juce::Identifier windowWidthKey{"uiWindowW"};
-const juce::Identifier windowHeightKey{"uiWindowH"};
-const juce::Identifier tabKeyKey{"uiSelectedTabId"};
-const juce::Identifier legacyTabKey{"uiSelectedTab"};
 
 std::optional<juce::Rectangle<int>> primaryUserArea()
 {
@@ -71,16 +66,15 @@ TavelornAudioProcessorEditor::~TavelornAudioProcessorEditor()
     setLookAndFeel(nullptr);
 }
 
-juce::ValueTree TavelornAudioProcessorEditor::uiState() const
+juce::ValueTree& TavelornAudioProcessorEditor::uiState() const
 {
     return tavelornProcessor.parameters.state;
 }
 
 void TavelornAudioProcessorEditor::restoreUiScale()
 {
-    const int stored = uiState().getProperty(scaleKey, kui::scaleStepsPct.front());
     const int maxFit = maxFittingScalePct();
-    uiScalePct = std::min(geometry::sanitiseStoredScalePct(stored), maxFit);
+    uiScalePct = std::min(tavelorn::state::uiScalePct(uiState()), maxFit);
     monitorPanel.setUiScalePct(uiScalePct);
     monitorPanel.setMaxScalePct(maxFit);
     applyScaleLimits();
@@ -90,28 +84,22 @@ void TavelornAudioProcessorEditor::restoreWindowSize()
 {
     const int heightCap =
         geometry::heightCapLogical(primaryUserArea(), uiScalePct, hostScaleFactor);
-    const auto logical =
-        geometry::restoredLogicalSize(uiState().getProperty(windowWidthKey, 0),
-                                      uiState().getProperty(windowHeightKey, 0), heightCap);
+    const auto stored = tavelorn::state::uiWindowSize(uiState());
+    const auto logical = geometry::restoredLogicalSize(stored.x, stored.y, heightCap);
     const auto pixels = geometry::toPixels(logical, uiScalePct);
     setSize(pixels.x, pixels.y);
 }
 
 void TavelornAudioProcessorEditor::restoreSelectedTab()
 {
-    const auto state = uiState();
-    const juce::String key = state.getProperty(tabKeyKey, juce::String());
-    const int legacy = state.hasProperty(legacyTabKey) ? int(state.getProperty(legacyTabKey)) : -1;
-    selectTab(tavelorn::ui::resolveStoredTab(key, legacy));
+    selectTab(tavelorn::state::uiSelectedTab(uiState()));
 }
 
 void TavelornAudioProcessorEditor::selectTab(Tab tab)
 {
     currentTab = tab;
     tabBar.setSelectedTab(tavelorn::ui::displayIndex(tab), juce::dontSendNotification);
-    auto state = uiState();
-    state.setProperty(tabKeyKey, tavelorn::ui::tabKey(tab), nullptr);
-    state.setProperty(legacyTabKey, tavelorn::ui::legacyIndex(tab), nullptr);
+    tavelorn::state::setUiSelectedTab(uiState(), tab);
     updatePanelVisibility();
 }
 
@@ -132,7 +120,7 @@ void TavelornAudioProcessorEditor::setUiScale(int pct)
     const auto logical = geometry::toLogical({getWidth(), getHeight()}, uiScalePct);
 
     uiScalePct = newPct;
-    uiState().setProperty(scaleKey, uiScalePct, nullptr);
+    tavelorn::state::setUiScalePct(uiState(), uiScalePct);
     monitorPanel.setUiScalePct(uiScalePct);
 
     applyScaleLimits();
@@ -189,9 +177,7 @@ void TavelornAudioProcessorEditor::resized()
     if (!sizeRestored)
         return;
     const auto logical = geometry::toLogical({getWidth(), getHeight()}, uiScalePct);
-    auto state = uiState();
-    state.setProperty(windowWidthKey, logical.x, nullptr);
-    state.setProperty(windowHeightKey, logical.y, nullptr);
+    tavelorn::state::setUiWindowSize(uiState(), logical);
 }
 
 void TavelornAudioProcessorEditor::paint(juce::Graphics& g)

@@ -57,7 +57,8 @@ private:
     void restoreWindowSize();
     void restoreSelectedTab();
     double scale() const { return uiScalePct * 0.01; }
-    juce::ValueTree uiState() const;
+    // The processor's state tree, where the editor keeps its settings.
+    juce::ValueTree& uiState() const;
 
     tavelorn::ui::Tab currentTab = tavelorn::ui::Tab::Monitor;
     int uiScalePct = 100;

@@ -3,42 +3,13 @@
 #include "Constants.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
+#include "PluginState.h"
 #include "dsp/InputGuard.h"
-#include "learn/LearnResultIo.h"
-#include "sub/EnvelopeIo.h"
-#include "sub/HarmCorrectionIo.h"
-
-#include <string_view>
 
 namespace
 {
 namespace kp = tavelorn::k::processor;
 namespace module = tavelorn::state::module;
-
-const juce::Identifier stateType{"TavelornState"};
-const juce::Identifier chainOrderKey{"chainOrder"};
-const juce::Identifier stateVersionKey{"stateVersion"};
-const juce::Identifier historySecondsKey{"prefHistorySeconds"};
-const juce::Identifier assumedSplKey{"prefAssumedSplAt0Dbfs"};
-const juce::Identifier learnAnalysisKey{"learnAnalysis"};
-const juce::Identifier learnReferenceKey{"learnAppliedReference"};
-const juce::Identifier learnEnvelopeKey{"learnAppliedEnvelope"};
-const juce::Identifier learnHarmKey{"learnAppliedHarm"};
-const juce::Identifier autoRecordKey{"uiAutoRecord"};
-// The framework's own names in a parameter child of the state.
-const juce::Identifier paramIdAttribute{"id"};
-const juce::Identifier paramValueAttribute{"value"};
-// Parameters of an older layout whose saturator lived in the harmonics section; they are only
-// read, to carry their settings over to the saturator.
-const juce::String legacyAdvancedId{"harm.advEnabled"};
-const juce::String legacyTypeId{"harm.type"};
-const juce::String legacyDriveId{"harm.drive"};
-// Older states predate the harmonics mode and sounded like its "Normal" item.
-constexpr float olderStateHarmMode = 1.0f;
-
-constexpr float defaultHistorySeconds = 300.0f;
-constexpr float defaultAssumedSpl = 105.0f;
-constexpr int stateVersion = 1;
 
 bool on(const std::atomic<float>* value)
 {
@@ -51,43 +22,13 @@ int waveformNote(const tavelorn::dsp::NoteState& state)
 {
     return state.voiced ? state.note : -1;
 }
-// The framework's XML reader never gets past a processing instruction ("<?...?>") that is
-// followed by text inside an element: it loops for ever. A stored session holds exactly one,
-// the XML declaration it starts with; text with any other is refused.
-bool onlyLeadingDeclaration(std::string_view text)
-{
-    const auto first = text.find("<?");
-    if (first == std::string_view::npos)
-        return true;
-    if (first != text.find_first_not_of(" \t\r\n"))
-        return false;
-    const auto end = text.find("?>", first + 2);
-    return end != std::string_view::npos && text.find("<?", end + 2) == std::string_view::npos;
-}
-
-// A stored session is the framework's wrapper: "VC2!", a little-endian text length, then the
-// XML as UTF-8. The framework's XML reader runs past the end of text whose multibyte
-// sequences are cut or broken, and hangs on a stray processing instruction, so such a blob
-// is refused before it gets there, like any other blob that cannot be unwrapped.
-bool stateTextIsWellFormed(const void* data, int sizeInBytes)
-{
-    constexpr int headerBytes = 8;
-    if (data == nullptr || sizeInBytes <= headerBytes)
-        return false;
-    const auto* bytes = static_cast<const char*>(data);
-    const auto declared = static_cast<juce::int64>(juce::ByteOrder::littleEndianInt(bytes + 4));
-    const juce::int64 available = sizeInBytes - headerBytes;
-    const int textBytes = static_cast<int>(declared < available ? declared : available);
-    return textBytes > 0 && juce::CharPointer_UTF8::isValidString(bytes + headerBytes, textBytes) &&
-           onlyLeadingDeclaration({bytes + headerBytes, static_cast<size_t>(textBytes)});
-}
 } // namespace
 
 TavelornAudioProcessor::TavelornAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true))
-    , parameters(*this, nullptr, stateType, tavelorn::params::createLayout())
+    , parameters(*this, nullptr, tavelorn::state::stateType, tavelorn::params::createLayout())
     , postMixTap(kp::tapCapacitySamples)
     , postEqTap(kp::tapCapacitySamples)
     , monitorPostTap(kp::tapCapacitySamples)
@@ -521,10 +462,13 @@ tavelorn::dsp::PlaybackProfile TavelornAudioProcessor::currentProfile() const
 
 void TavelornAudioProcessor::setChainOrder(const juce::String& order)
 {
-    const auto parsed = tavelorn::state::parseChainOrder(order);
-    parameters.state.setProperty(chainOrderKey, tavelorn::state::chainOrderToString(parsed),
-                                 nullptr);
-    chainOrderPacked.store(tavelorn::state::packChainOrder(parsed), std::memory_order_relaxed);
+    storeChainOrder(tavelorn::state::parseChainOrder(order));
+}
+
+void TavelornAudioProcessor::storeChainOrder(const tavelorn::state::ChainOrder& order)
+{
+    tavelorn::state::setChainOrder(parameters.state, order);
+    chainOrderPacked.store(tavelorn::state::packChainOrder(order), std::memory_order_relaxed);
 }
 
 juce::String TavelornAudioProcessor::chainOrderString() const
@@ -535,140 +479,62 @@ juce::String TavelornAudioProcessor::chainOrderString() const
 
 float TavelornAudioProcessor::preferredHistorySeconds() const
 {
-    return static_cast<float>(
-        parameters.state.getProperty(historySecondsKey, defaultHistorySeconds));
+    return tavelorn::state::prefHistorySeconds(parameters.state);
 }
 
 void TavelornAudioProcessor::setPreferredHistorySeconds(float seconds)
 {
-    parameters.state.setProperty(historySecondsKey, seconds, nullptr);
+    tavelorn::state::setPrefHistorySeconds(parameters.state, seconds);
     monitorService.store.setHistorySeconds(seconds);
 }
 
 float TavelornAudioProcessor::preferredAssumedSpl() const
 {
-    return static_cast<float>(parameters.state.getProperty(assumedSplKey, defaultAssumedSpl));
+    return tavelorn::state::prefAssumedSplAt0Dbfs(parameters.state);
 }
 
 void TavelornAudioProcessor::setPreferredAssumedSpl(float spl)
 {
-    parameters.state.setProperty(assumedSplKey, spl, nullptr);
+    tavelorn::state::setPrefAssumedSplAt0Dbfs(parameters.state, spl);
     monitorService.store.setAssumedSplAt0Dbfs(spl);
 }
 
 //==============================================================================
 void TavelornAudioProcessor::getStateInformation(juce::MemoryBlock& dest)
 {
-    auto copy = parameters.copyState();
-    copy.setProperty(stateVersionKey, stateVersion, nullptr);
     // A manual analysis always travels with the session; an automatic one only while the
     // profile learned from it is applied.
-    if (learnCapture.hasAnalysis() && (!learnCapture.analysisIsAuto() || isLearnApplied()))
-        copy.setProperty(learnAnalysisKey,
-                         tavelorn::learn::learnResultIo::toBase64(learnCapture.analysis()),
-                         nullptr);
-    else
-        copy.removeProperty(learnAnalysisKey, nullptr);
-    if (const auto xml = copy.createXml())
-        copyXmlToBinary(*xml, dest);
-}
-
-struct TavelornAudioProcessor::LegacyReadings
-{
-    bool sawHarmMode = false;
-    bool advancedEnabled = false;
-    double type = 0.0;
-    double drive = 0.0;
-};
-
-TavelornAudioProcessor::LegacyReadings
-TavelornAudioProcessor::scanParameterChildren(const juce::XmlElement& root)
-{
-    LegacyReadings readings;
-    for (const auto* child : root.getChildIterator())
-    {
-        const auto id = child->getStringAttribute(paramIdAttribute);
-        const auto value = [child] { return child->getDoubleAttribute(paramValueAttribute); };
-        if (id == tavelorn::params::harmMode.getParamID())
-            readings.sawHarmMode = true;
-        else if (id == legacyAdvancedId)
-            readings.advancedEnabled = value() > 0.5;
-        else if (id == legacyTypeId)
-            readings.type = value();
-        else if (id == legacyDriveId)
-            readings.drive = value();
-    }
-    return readings;
-}
-
-void TavelornAudioProcessor::dropLegacyElements(juce::XmlElement& root)
-{
-    for (auto* child = root.getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-        const auto id = child->getStringAttribute(paramIdAttribute);
-        if (id == legacyAdvancedId || id == legacyTypeId || id == legacyDriveId)
-            root.removeChildElement(child, true);
-        child = next;
-    }
-}
-
-void TavelornAudioProcessor::setPlainNotifyingHost(const juce::ParameterID& id, float plainValue)
-{
-    if (auto* parameter = parameters.getParameter(id.getParamID()))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
-}
-
-void TavelornAudioProcessor::migrateOlderState(const LegacyReadings& readings)
-{
-    namespace p = tavelorn::params;
-    if (!readings.sawHarmMode)
-        if (auto* mode = parameters.getParameter(p::harmMode.getParamID()))
-            mode->setValueNotifyingHost(olderStateHarmMode);
-
-    const auto legacyOn = [](double value) { return value > 0.5; };
-    if (!readings.advancedEnabled || !(legacyOn(readings.type) || legacyOn(readings.drive)))
-        return;
-    setPlainNotifyingHost(p::satType, static_cast<float>(readings.type));
-    if (legacyOn(readings.drive))
-        setPlainNotifyingHost(p::satAmount, static_cast<float>(readings.drive));
-    setPlainNotifyingHost(p::satEnabled, 1.0f);
+    const bool keepAnalysis =
+        learnCapture.hasAnalysis() && (!learnCapture.analysisIsAuto() || isLearnApplied());
+    tavelorn::state::writeSession(parameters.copyState(),
+                                  keepAnalysis ? &learnCapture.analysis() : nullptr, dest);
 }
 
 void TavelornAudioProcessor::restoreLearnedData()
 {
-    const auto& state = parameters.state;
+    namespace state = tavelorn::state;
+    const auto& tree = parameters.state;
     // An absent or damaged text decodes to an empty record, which leaves nothing learned.
-    subEngine.setLearnedReference(static_cast<float>(state.getProperty(learnReferenceKey, 0.0)));
-    subEngine.setLearnedEnvelope(
-        tavelorn::sub::envelopeIo::fromBase64(state.getProperty(learnEnvelopeKey).toString()));
-    const auto correction =
-        tavelorn::sub::harmCorrectionIo::fromBase64(state.getProperty(learnHarmKey).toString());
+    subEngine.setLearnedReference(state::appliedReference(tree));
+    subEngine.setLearnedEnvelope(state::appliedEnvelope(tree));
+    const auto correction = state::appliedHarmCorrection(tree);
     harmEngine.setCorrectionCurve(correction);
     presenceEq.setCorrectionCurve(correction);
-    learnCapture.restoreAnalysis(
-        tavelorn::learn::learnResultIo::fromBase64(state.getProperty(learnAnalysisKey).toString()));
+    learnCapture.restoreAnalysis(state::learnAnalysis(tree));
 }
 
 void TavelornAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (!stateTextIsWellFormed(data, sizeInBytes))
-        return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(stateType))
+    namespace state = tavelorn::state;
+    auto session = state::readSession(data, sizeInBytes);
+    if (!session)
         return;
 
-    const auto legacy = scanParameterChildren(*xml);
-    // The legacy elements are carried over once, here: kept, they would be saved again and
-    // carried over again at every load, over whatever the user set since.
-    dropLegacyElements(*xml);
-    // Properties this version does not know stay in the tree and are saved again.
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
-    migrateOlderState(legacy);
+    parameters.replaceState(session->tree);
+    state::carryOverOlderSettings(parameters, session->older);
     restoreLearnedData();
-    setChainOrder(parameters.state.getProperty(chainOrderKey, juce::String()).toString());
-    learnCapture.setAutoEnabled(static_cast<int>(parameters.state.getProperty(autoRecordKey, 1)) !=
-                                0);
+    storeChainOrder(state::chainOrder(parameters.state));
+    learnCapture.setAutoEnabled(state::uiAutoRecord(parameters.state));
     monitorService.store.setHistorySeconds(preferredHistorySeconds());
     monitorService.store.setAssumedSplAt0Dbfs(preferredAssumedSpl());
 }
@@ -682,10 +548,8 @@ void TavelornAudioProcessor::applyLearnedProfile(float reference,
     harmEngine.setCorrectionCurve(correction);
     presenceEq.setCorrectionCurve(correction);
     // The tree keeps what the engine holds, so a reference it refused is stored as none.
-    auto& state = parameters.state;
-    state.setProperty(learnReferenceKey, subEngine.learnedReferenceValue(), nullptr);
-    state.setProperty(learnEnvelopeKey, tavelorn::sub::envelopeIo::toBase64(envelope), nullptr);
-    state.setProperty(learnHarmKey, tavelorn::sub::harmCorrectionIo::toBase64(correction), nullptr);
+    tavelorn::state::setAppliedProfile(parameters.state, subEngine.learnedReferenceValue(),
+                                       envelope, correction);
 }
 
 void TavelornAudioProcessor::revertLearnedProfile()
@@ -694,10 +558,7 @@ void TavelornAudioProcessor::revertLearnedProfile()
     subEngine.clearLearnedEnvelope();
     harmEngine.clearCorrectionCurve();
     presenceEq.clearCorrectionCurve();
-    auto& state = parameters.state;
-    state.setProperty(learnReferenceKey, 0.0, nullptr);
-    state.setProperty(learnEnvelopeKey, juce::String(), nullptr);
-    state.setProperty(learnHarmKey, juce::String(), nullptr);
+    tavelorn::state::clearAppliedProfile(parameters.state);
 }
 
 //==============================================================================

@@ -172,14 +172,10 @@ private:
     };
 
     void cacheRawParameters();
-    // Loading a state: what the parameter children say, the migration of older states, and
-    // the hand-over of the stored properties to their owners.
-    struct LegacyReadings;
-    static LegacyReadings scanParameterChildren(const juce::XmlElement& root);
-    static void dropLegacyElements(juce::XmlElement& root);
-    void setPlainNotifyingHost(const juce::ParameterID& id, float plainValue);
-    void migrateOlderState(const LegacyReadings& readings);
+    // Loading a session: the stored learned data handed to the engines and the capture.
     void restoreLearnedData();
+    // Stores the order's text in the state tree and hands the order to the audio thread.
+    void storeChainOrder(const tavelorn::state::ChainOrder& order);
     void processSubBlock(juce::AudioBuffer<float>& buffer);
     bool transportPlaying();
     void feedLearnCapture(int numSamples);

@@ -1,3 +1,4 @@
+#include "PluginState.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "learn/LearnResultIo.h"
@@ -486,6 +487,285 @@ TEST(ProcessorState, DISABLED_WriteFrozenSession)
     buildSession(processor);
     const auto blob = saved(processor);
     ASSERT_TRUE(goldenFile("state-v1.bin").replaceWithData(blob.getData(), blob.getSize()));
+}
+
+//==============================================================================
+// The state module on its own: the typed access to each key and the reading of stored bytes.
+
+namespace st = tavelorn::state;
+using tavelorn::ui::Tab;
+
+juce::ValueTree emptyTree()
+{
+    return juce::ValueTree(st::stateType);
+}
+
+// One row per getter: what it gives on an empty tree, and what a hand-edited value stored
+// under its key gives (no damage case when damaged is void). Values are compared as vars.
+struct Reading
+{
+    const char* what;
+    juce::var (*read)(const juce::ValueTree&);
+    juce::var empty;
+    const juce::Identifier& key;
+    juce::var damaged;
+    juce::var damagedReads;
+};
+
+juce::String sizeText(juce::Point<int> size)
+{
+    return juce::String(size.x) + "x" + juce::String(size.y);
+}
+
+const juce::String defaultOrder = "sub,eq,harm,sat,wide,comp";
+
+const Reading readings[] = {
+    {"scale", [](const juce::ValueTree& t) { return juce::var(st::uiScalePct(t)); }, 100,
+     st::key::uiScalePct, 175, 100},
+    {"window", [](const juce::ValueTree& t) { return juce::var(sizeText(st::uiWindowSize(t))); },
+     "0x0", st::key::uiWindowW, "wide", "0x0"},
+    {"tab", [](const juce::ValueTree& t) { return juce::var(int(st::uiSelectedTab(t))); },
+     int(Tab::Monitor), st::key::uiSelectedTabId, "Shape", int(Tab::Monitor)},
+    {"octave", [](const juce::ValueTree& t) { return juce::var(st::uiOctaveOffset(t)); }, 0,
+     st::key::uiOctaveOffset, 5, 1},
+    {"post", [](const juce::ValueTree& t) { return juce::var(st::uiMonitorPost(t)); }, true,
+     st::key::uiMonitorPost, "0", false},
+    {"level mode", [](const juce::ValueTree& t) { return juce::var(int(st::uiLevelMode(t))); },
+     int(st::LevelMode::Loudness), st::key::uiLevelMode, 9, int(st::LevelMode::Loudness)},
+    {"contrast", [](const juce::ValueTree& t) { return juce::var(st::uiStripContrast(t)); }, 1,
+     st::key::uiStripContrast, -3, 1},
+    {"auto record", [](const juce::ValueTree& t) { return juce::var(st::uiAutoRecord(t)); }, true,
+     st::key::uiAutoRecord, "yes", true},
+    {"chain order",
+     [](const juce::ValueTree& t) { return juce::var(st::chainOrderToString(st::chainOrder(t))); },
+     defaultOrder, st::key::chainOrder, "bogus,,sub", defaultOrder},
+    {"history",
+     [](const juce::ValueTree& t) { return juce::var(st::prefHistorySeconds(t)); },
+     300.0,
+     st::key::prefHistorySeconds,
+     {},
+     {}},
+    {"assumed SPL",
+     [](const juce::ValueTree& t) { return juce::var(st::prefAssumedSplAt0Dbfs(t)); },
+     105.0,
+     st::key::prefAssumedSplAt0Dbfs,
+     {},
+     {}},
+    {"reference",
+     [](const juce::ValueTree& t) { return juce::var(st::appliedReference(t)); },
+     0.0,
+     st::key::learnAppliedReference,
+     {},
+     {}},
+    {"envelope", [](const juce::ValueTree& t) { return juce::var(st::appliedEnvelope(t).valid); },
+     false, st::key::learnAppliedEnvelope, "AQ", false},
+    {"correction",
+     [](const juce::ValueTree& t) { return juce::var(st::appliedHarmCorrection(t).valid); }, false,
+     st::key::learnAppliedHarm, "%%%", false},
+    {"analysis", [](const juce::ValueTree& t) { return juce::var(st::learnAnalysis(t).hasData()); },
+     false, st::key::learnAnalysis, "not base64", false},
+};
+
+TEST(PluginState, EmptyTreeReadsTheDefaultsAndDamagedValuesReadLeniently)
+{
+    for (const auto& r : readings)
+    {
+        EXPECT_EQ(r.read(emptyTree()), r.empty) << r.what;
+        if (r.damaged.isVoid())
+            continue;
+        auto tree = emptyTree();
+        tree.setProperty(r.key, r.damaged, nullptr);
+        EXPECT_EQ(r.read(tree), r.damagedReads) << r.what;
+    }
+}
+
+// One row per setter: what it stores in an empty tree, key by key in the order written and with
+// the value type saved sessions hold, and what the getter then reads.
+struct Writing
+{
+    const char* what;
+    void (*write)(juce::ValueTree&);
+    std::vector<std::pair<juce::Identifier, juce::var>> stored;
+    juce::var (*read)(const juce::ValueTree&);
+    juce::var reads;
+};
+
+const auto sampleEnvelopeText = tavelorn::sub::envelopeIo::toBase64(sampleEnvelope());
+const auto sampleCorrectionText = tavelorn::sub::harmCorrectionIo::toBase64(sampleCorrection());
+
+const Writing writings[] = {
+    {"scale",
+     [](juce::ValueTree& t) { st::setUiScalePct(t, 150); },
+     {{st::key::uiScalePct, 150}},
+     [](const juce::ValueTree& t) { return juce::var(st::uiScalePct(t)); },
+     150},
+    {"window",
+     [](juce::ValueTree& t) {
+         st::setUiWindowSize(t, {1200, 800});
+     },
+     {{st::key::uiWindowW, 1200}, {st::key::uiWindowH, 800}},
+     [](const juce::ValueTree& t) { return juce::var(sizeText(st::uiWindowSize(t))); },
+     "1200x800"},
+    {"tab",
+     [](juce::ValueTree& t) { st::setUiSelectedTab(t, Tab::Setup); },
+     {{st::key::uiSelectedTabId, "shape"}, {st::key::uiSelectedTab, 1}},
+     [](const juce::ValueTree& t) { return juce::var(int(st::uiSelectedTab(t))); },
+     int(Tab::Setup)},
+    {"octave",
+     [](juce::ValueTree& t) { st::setUiOctaveOffset(t, -1); },
+     {{st::key::uiOctaveOffset, -1}},
+     [](const juce::ValueTree& t) { return juce::var(st::uiOctaveOffset(t)); },
+     -1},
+    {"post",
+     [](juce::ValueTree& t) { st::setUiMonitorPost(t, false); },
+     {{st::key::uiMonitorPost, 0}},
+     [](const juce::ValueTree& t) { return juce::var(st::uiMonitorPost(t)); },
+     false},
+    {"level mode",
+     [](juce::ValueTree& t) { st::setUiLevelMode(t, st::LevelMode::Level); },
+     {{st::key::uiLevelMode, 2}},
+     [](const juce::ValueTree& t) { return juce::var(int(st::uiLevelMode(t))); },
+     int(st::LevelMode::Level)},
+    {"contrast",
+     [](juce::ValueTree& t) { st::setUiStripContrast(t, 3); },
+     {{st::key::uiStripContrast, 3}},
+     [](const juce::ValueTree& t) { return juce::var(st::uiStripContrast(t)); },
+     3},
+    {"auto record",
+     [](juce::ValueTree& t) { st::setUiAutoRecord(t, false); },
+     {{st::key::uiAutoRecord, false}},
+     [](const juce::ValueTree& t) { return juce::var(st::uiAutoRecord(t)); },
+     false},
+    {"chain order",
+     [](juce::ValueTree& t) { st::setChainOrder(t, st::parseChainOrder("comp,sat")); },
+     {{st::key::chainOrder, "sub,eq,harm,comp,wide,sat"}},
+     [](const juce::ValueTree& t) { return juce::var(st::chainOrderToString(st::chainOrder(t))); },
+     "sub,eq,harm,comp,wide,sat"},
+    {"history",
+     [](juce::ValueTree& t) { st::setPrefHistorySeconds(t, 900.0f); },
+     {{st::key::prefHistorySeconds, 900.0}},
+     [](const juce::ValueTree& t) { return juce::var(st::prefHistorySeconds(t)); },
+     900.0},
+    {"assumed SPL",
+     [](juce::ValueTree& t) { st::setPrefAssumedSplAt0Dbfs(t, 98.0f); },
+     {{st::key::prefAssumedSplAt0Dbfs, 98.0}},
+     [](const juce::ValueTree& t) { return juce::var(st::prefAssumedSplAt0Dbfs(t)); },
+     98.0},
+    {"applied profile",
+     [](juce::ValueTree& t)
+     { st::setAppliedProfile(t, sampleReference, sampleEnvelope(), sampleCorrection()); },
+     {{st::key::learnAppliedReference, double(sampleReference)},
+      {st::key::learnAppliedEnvelope, sampleEnvelopeText},
+      {st::key::learnAppliedHarm, sampleCorrectionText}},
+     [](const juce::ValueTree& t)
+     {
+         return juce::var(juce::String(st::appliedReference(t)) + "|" +
+                          tavelorn::sub::envelopeIo::toBase64(st::appliedEnvelope(t)) + "|" +
+                          tavelorn::sub::harmCorrectionIo::toBase64(st::appliedHarmCorrection(t)));
+     },
+     juce::String(sampleReference) + "|" + sampleEnvelopeText + "|" + sampleCorrectionText},
+    {"profile cleared",
+     [](juce::ValueTree& t) { st::clearAppliedProfile(t); },
+     {{st::key::learnAppliedReference, 0.0},
+      {st::key::learnAppliedEnvelope, ""},
+      {st::key::learnAppliedHarm, ""}},
+     [](const juce::ValueTree& t)
+     { return juce::var(st::appliedReference(t) > 0.0f || st::appliedHarmCorrection(t).valid); },
+     false},
+};
+
+TEST(PluginState, SettersStoreTheSavedFormAndGettersReadItBack)
+{
+    for (const auto& w : writings)
+    {
+        auto tree = emptyTree();
+        w.write(tree);
+        ASSERT_EQ(tree.getNumProperties(), static_cast<int>(w.stored.size())) << w.what;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto& [key, value] = w.stored[static_cast<size_t>(i)];
+            EXPECT_EQ(tree.getPropertyName(i), key) << w.what;
+            EXPECT_TRUE(tree.getProperty(key).equalsWithSameType(value))
+                << w.what << ": " << key.toString() << " = " << tree.getProperty(key).toString();
+        }
+        EXPECT_EQ(w.read(tree), w.reads) << w.what;
+    }
+}
+
+TEST(PluginState, OlderSessionIsReadAndCarriedOver)
+{
+    const auto older = blobOf("<TavelornState uiSelectedTab=\"2\" futureSetting=\"kept\">" +
+                              paramElement("harm.advEnabled", 1.0) +
+                              paramElement("harm.type", 3.0) + paramElement("harm.drive", 120.0) +
+                              paramElement("sub.amount", 80.0) + "</TavelornState>");
+    const auto session = st::readSession(older.getData(), static_cast<int>(older.getSize()));
+    ASSERT_TRUE(session.has_value());
+    // Only this layout's elements stay in the tree; what the older ones said comes aside.
+    ASSERT_EQ(session->tree.getNumChildren(), 1);
+    EXPECT_EQ(session->tree.getChild(0).getProperty("id").toString(), "sub.amount");
+    EXPECT_EQ(session->tree.getProperty("futureSetting").toString(), "kept");
+    EXPECT_FALSE(session->older.sawHarmMode);
+    EXPECT_TRUE(session->older.advancedEnabled);
+    EXPECT_EQ(session->older.type, 3.0);
+    EXPECT_EQ(session->older.drive, 120.0);
+    // The third tab of the older layout now lives on the Monitor tab.
+    EXPECT_EQ(st::uiSelectedTab(session->tree), Tab::Monitor);
+
+    TavelornAudioProcessor processor;
+    processor.parameters.replaceState(session->tree);
+    st::carryOverOlderSettings(processor.parameters, session->older);
+    EXPECT_EQ(rawValue(processor, p::harmMode), 1.0f); // "Normal", as older sessions sounded
+    EXPECT_EQ(rawValue(processor, p::satEnabled), 1.0f);
+    EXPECT_EQ(rawValue(processor, p::satType), 3.0f);
+    EXPECT_EQ(rawValue(processor, p::satAmount), 120.0f);
+    EXPECT_EQ(rawValue(processor, p::subAmount), 80.0f);
+
+    // The tab as the layouts before the two tabs stored it: an index only, or the older keys.
+    struct TabCase
+    {
+        juce::var key;
+        juce::var index;
+        Tab tab;
+    };
+    const TabCase tabs[] = {{{}, 1, Tab::Setup},
+                            {"sub", {}, Tab::Setup},
+                            {"presence", 1, Tab::Monitor},
+                            {"bogus", 1, Tab::Setup}};
+    for (const auto& c : tabs)
+    {
+        auto tree = emptyTree();
+        if (!c.key.isVoid())
+            tree.setProperty(st::key::uiSelectedTabId, c.key, nullptr);
+        if (!c.index.isVoid())
+            tree.setProperty(st::key::uiSelectedTab, c.index, nullptr);
+        EXPECT_EQ(st::uiSelectedTab(tree), c.tab) << c.key.toString() << " " << c.index.toString();
+    }
+}
+
+// Saved bytes are what hosts keep in their projects: a session of this version, loaded and
+// saved again, gives back the very bytes it came from, and the module's own reading and writing
+// keep the tree and the analysis.
+TEST(PluginState, FrozenSessionIsSavedAgainByteForByte)
+{
+    juce::MemoryBlock frozen;
+    ASSERT_TRUE(goldenFile("state-v1.bin").loadFileAsData(frozen));
+    TavelornAudioProcessor restored;
+    load(restored, frozen);
+    EXPECT_EQ(saved(restored), frozen);
+
+    const auto session = st::readSession(frozen.getData(), static_cast<int>(frozen.getSize()));
+    ASSERT_TRUE(session.has_value());
+    const auto analysis = st::learnAnalysis(session->tree);
+    EXPECT_EQ(tavelorn::learn::learnResultIo::toBase64(analysis),
+              tavelorn::learn::learnResultIo::toBase64(sampleResult()));
+    juce::MemoryBlock written;
+    st::writeSession(session->tree.createCopy(), &analysis, written);
+    EXPECT_EQ(written, frozen);
+
+    // Without an analysis to keep, the stored one is left out.
+    st::writeSession(session->tree.createCopy(), nullptr, written);
+    EXPECT_FALSE(xmlOf(written)->hasAttribute("learnAnalysis"));
+    EXPECT_EQ(xmlOf(written)->getIntAttribute("stateVersion"), st::defaults::stateVersion);
 }
 
 } // namespace

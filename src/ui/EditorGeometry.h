@@ -12,7 +12,7 @@ namespace tavelorn::ui::geometry
 /** Whether pct is one of the offered UI scales. */
 bool isScaleStep(int pct);
 
-/** The stored "uiScalePct" made usable: clamped to the offered range, then 100 unless it is a
+/** The stored UI scale made usable: clamped to the offered range, then 100 unless it is a
     step (175 gives 100, 300 gives 200). */
 int sanitiseStoredScalePct(int stored);
 

@@ -3,6 +3,7 @@
 #include "Constants.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "PluginState.h"
 #include "dsp/Loudness.h"
 #include "dsp/Notes.h"
 #include "ui/EditorGeometry.h"
@@ -22,15 +23,9 @@ namespace
 namespace kui = tavelorn::k::ui;
 using NoteStats = monitor::MonitorRollingStore::NoteStats;
 
-const juce::Identifier octaveOffsetKey{"uiOctaveOffset"};
-const juce::Identifier monitorPostKey{"uiMonitorPost"};
-const juce::Identifier levelModeKey{"uiLevelMode"};
-const juce::Identifier stripContrastKey{"uiStripContrast"};
-
 constexpr int customPresetId = 1000;
 constexpr int loudnessItemId = 1;
 constexpr int levelItemId = 2;
-constexpr int maxContrast = 3;
 
 // The choices of the history and assumed-level boxes, item id = index + 1. A stored
 // preference between two items restores the nearer one, the middle-ish default on a tie.
@@ -147,7 +142,7 @@ MonitorPanel::~MonitorPanel()
     stopTimer();
 }
 
-juce::ValueTree MonitorPanel::settings() const
+juce::ValueTree& MonitorPanel::settings() const
 {
     return processor.parameters.state;
 }
@@ -265,23 +260,21 @@ void MonitorPanel::buildButtons()
 
 void MonitorPanel::restoreSettings()
 {
-    const auto state = settings();
+    const auto& tree = settings();
 
-    octaveOffset = std::clamp(static_cast<int>(state.getProperty(octaveOffsetKey, 0)), -1, 1);
+    octaveOffset = state::uiOctaveOffset(tree);
     octaveBox.setSelectedId(octaveOffset + 2, juce::dontSendNotification);
     noteMap.setOctaveOffset(octaveOffset);
 
-    postButton.setToggleState(static_cast<int>(state.getProperty(monitorPostKey, 1)) != 0,
-                              juce::dontSendNotification);
+    postButton.setToggleState(state::uiMonitorPost(tree), juce::dontSendNotification);
 
-    const int contrast =
-        std::clamp(static_cast<int>(state.getProperty(stripContrastKey, 1)), 1, maxContrast);
+    const int contrast = state::uiStripContrast(tree);
     waveformStrip.setContrast(static_cast<float>(contrast));
     contrastButton.setButtonText(times + juce::String(contrast));
 
     // The level mode's handler runs once, shortly after construction, to configure the map.
-    const int levelMode = static_cast<int>(state.getProperty(levelModeKey, loudnessItemId));
-    levelModeBox.setSelectedId(levelMode == levelItemId ? levelItemId : loudnessItemId,
+    levelModeBox.setSelectedId(state::uiLevelMode(tree) == state::LevelMode::Level ? levelItemId
+                                                                                   : loudnessItemId,
                                juce::sendNotificationAsync);
 
     const auto history =
@@ -322,7 +315,7 @@ void MonitorPanel::onOctaveChanged()
 {
     octaveOffset = octaveBox.getSelectedId() - 2;
     noteMap.setOctaveOffset(octaveOffset);
-    settings().setProperty(octaveOffsetKey, octaveOffset, nullptr);
+    state::setUiOctaveOffset(settings(), octaveOffset);
     refreshHeader();
     updateStatusText();
 }
@@ -363,20 +356,19 @@ void MonitorPanel::onLevelModeChanged()
     const int id = levelModeBox.getSelectedId();
     noteMap.setLevelMode(id == loudnessItemId ? NoteMapView::LevelMode::Loudness
                                               : NoteMapView::LevelMode::Level);
-    settings().setProperty(levelModeKey, id, nullptr);
+    state::setUiLevelMode(settings(), id == loudnessItemId ? state::LevelMode::Loudness
+                                                           : state::LevelMode::Level);
 }
 
 void MonitorPanel::onPostClicked()
 {
-    settings().setProperty(monitorPostKey, postButton.getToggleState() ? 1 : 0, nullptr);
+    state::setUiMonitorPost(settings(), postButton.getToggleState());
 }
 
 void MonitorPanel::onContrastClicked()
 {
-    const int stored =
-        std::clamp(static_cast<int>(settings().getProperty(stripContrastKey, 1)), 1, maxContrast);
-    const int next = stored % maxContrast + 1;
-    settings().setProperty(stripContrastKey, next, nullptr);
+    const int next = state::uiStripContrast(settings()) % state::maxStripContrast + 1;
+    state::setUiStripContrast(settings(), next);
     waveformStrip.setContrast(static_cast<float>(next));
     contrastButton.setButtonText(times + juce::String(next));
 }

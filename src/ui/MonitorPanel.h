@@ -119,7 +119,7 @@ private:
     const monitor::MonitorRollingStore::NoteStats* statsOf(int note) const;
     float loudnessOf(int note, float shiftDb) const;
 
-    juce::ValueTree settings() const;
+    juce::ValueTree& settings() const;
 
     TavelornAudioProcessor& processor;
 

@@ -3,6 +3,7 @@
 #include "Constants.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "PluginState.h"
 #include "dsp/Notes.h"
 #include "learn/MeasurementFile.h"
 #include "ui/Tab.h"
@@ -21,7 +22,6 @@ namespace
 {
 using learn::CaptureState;
 
-const juce::Identifier autoRecordKey{"uiAutoRecord"};
 constexpr float pulseStepRadians = 0.41887903f; // one cycle per second at 15 ticks
 constexpr int targetMedianId = 1;
 constexpr int targetHighestId = 2;
@@ -169,8 +169,7 @@ PresenceRebuildPanel::PresenceRebuildPanel(TavelornAudioProcessor& p)
     buildLabels();
     wireButtons();
 
-    const bool autoRecord =
-        static_cast<bool>(processor.parameters.state.getProperty(autoRecordKey, true));
+    const bool autoRecord = state::uiAutoRecord(processor.parameters.state);
     autoRecButton.setToggleState(autoRecord, juce::dontSendNotification);
     capture.setAutoEnabled(autoRecord);
 
@@ -346,7 +345,7 @@ void PresenceRebuildPanel::onReset()
 void PresenceRebuildPanel::onAutoRec()
 {
     const bool on = autoRecButton.getToggleState();
-    processor.parameters.state.setProperty(autoRecordKey, on, nullptr);
+    state::setUiAutoRecord(processor.parameters.state, on);
     capture.setAutoEnabled(on);
 }
 

@@ -4,8 +4,8 @@
 #include "Constants.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "PluginState.h"
 #include "dsp/Notes.h"
-#include "sub/HarmCorrectionIo.h"
 #include "sub/SubDecision.h"
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
@@ -757,11 +757,7 @@ void SubSupportPanel::updateSpectra()
 
 void SubSupportPanel::updateCurveCache()
 {
-    const juce::String text = processor.parameters.state.getProperty("learnAppliedHarm", "");
-    if (text == appliedHarmText)
-        return;
-    appliedHarmText = text;
-    const auto correction = sub::harmCorrectionIo::fromBase64(text);
+    const auto correction = state::appliedHarmCorrection(processor.parameters.state);
     curveCache.valid = correction.valid;
     for (size_t n = 0; n < curveCache.cutDb.size(); ++n)
         curveCache.cutDb[n] = std::max(0.0f, -correction.values[n]);
@@ -786,7 +782,7 @@ void SubSupportPanel::updateSatBand()
 void SubSupportPanel::updateSubReadouts()
 {
     const auto snapshot = processor.subEngine.snapshot();
-    const int octaveOffset = processor.parameters.state.getProperty("uiOctaveOffset", 0);
+    const int octaveOffset = state::uiOctaveOffset(processor.parameters.state);
     const float mix = juce::jlimit(0.0f, 1.0f, snapshot.octaveMix);
     const float generatedWeight = snapshot.active ? std::sqrt(1.0f - mix) : 0.0f;
     const float octaveDownWeight = snapshot.active ? std::sqrt(mix) : 0.0f;

@@ -36,7 +36,7 @@ public:
         moduleCount
     };
 
-    /** The applied capture's cut per MIDI note, positive dB, decoded from the state. */
+    /** The applied capture's cut per MIDI note, positive dB, as the state holds it. */
     struct CurveCache
     {
         bool valid = false;
@@ -195,7 +195,6 @@ private:
 
     // Caches.
     std::array<int, moduleCount> enabledCache{-1, -1, -1, -1, -1, -1};
-    juce::String appliedHarmText;
     CurveCache curveCache;
     std::array<float, 96> compHistory{};
     int compHistoryPos = 0;
