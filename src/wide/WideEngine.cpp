@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 
+#include <array>
 #include <cmath>
 
 namespace tavelorn::wide
@@ -135,6 +136,20 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
     const auto maxDelay = static_cast<float>(ring.size()) - 2.0f;
     const int length = static_cast<int>(ring.size());
 
+    // Each voice's LFO turns by a fixed angle per sample: a rotating unit vector, exact at
+    // the block's start, in double so that a block's worth of turns stays true to the sine.
+    const double turn = juce::MathConstants<double>::twoPi * static_cast<double>(inc);
+    const double turnCos = std::cos(turn);
+    const double turnSin = std::sin(turn);
+    std::array<double, voiceCount> lfoSin{};
+    std::array<double, voiceCount> lfoCos{};
+    for (size_t j = 0; j < phases.size(); ++j)
+    {
+        const double angle = juce::MathConstants<double>::twoPi * static_cast<double>(phases[j]);
+        lfoSin[j] = std::sin(angle);
+        lfoCos[j] = std::cos(angle);
+    }
+
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
     double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
@@ -148,11 +163,12 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
         float sum = 0.0f;
         for (size_t j = 0; j < phases.size(); ++j)
         {
-            const float cycle = phases[j] + inc * static_cast<float>(i);
-            const float lfo =
-                std::sin(juce::MathConstants<float>::twoPi * (cycle - std::floor(cycle)));
+            const auto lfo = static_cast<float>(lfoSin[j]);
             const float delay = juce::jlimit(1.0f, maxDelay, base + mod * lfo);
             sum += readDelayed(delay);
+            const double s = lfoSin[j];
+            lfoSin[j] = s * turnCos + lfoCos[j] * turnSin;
+            lfoCos[j] = lfoCos[j] * turnCos - s * turnSin;
         }
         writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
 
