@@ -2,6 +2,7 @@
 #include "learn/LearnCaptureService.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -55,6 +56,56 @@ void BM_AnalyzeCapture180s(benchmark::State& state)
     state.SetLabel("180 s at 48 kHz");
 }
 BENCHMARK(BM_AnalyzeCapture180s)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bass recordings of the repository at 48 kHz, one after the other and looped to the
+// length; empty when none is there.
+CaptureSegment recordedBass(double seconds)
+{
+    juce::Array<juce::File> files;
+    juce::File(TAVELORN_FIXTURES_DIR "/bass")
+        .findChildFiles(files, juce::File::findFiles, false, "*.wav");
+    files.sort();
+    juce::WavAudioFormat wav;
+    std::vector<float> line;
+    for (const auto& file : files)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(file.createInputStream().release(), true));
+        if (reader == nullptr || reader->sampleRate != rate || reader->numChannels != 1)
+            continue;
+        juce::AudioBuffer<float> audio(1, static_cast<int>(reader->lengthInSamples));
+        reader->read(&audio, 0, audio.getNumSamples(), 0, true, false);
+        line.insert(line.end(), audio.getReadPointer(0),
+                    audio.getReadPointer(0) + audio.getNumSamples());
+    }
+    CaptureSegment segment;
+    if (line.empty())
+        return segment;
+    const auto total = static_cast<size_t>(seconds * rate);
+    std::vector<float> x;
+    x.reserve(total);
+    while (x.size() < total)
+        x.insert(x.end(), line.begin(),
+                 line.begin() +
+                     static_cast<std::ptrdiff_t>(std::min(line.size(), total - x.size())));
+    segment.append(x.data(), static_cast<int>(x.size()), 512);
+    return segment;
+}
+
+// The same on real playing: the 48 kHz bass recordings looped to 180 s.
+void BM_AnalyzeRecordedBass180s(benchmark::State& state)
+{
+    const std::vector<CaptureSegment> segments{recordedBass(captureSeconds)};
+    if (segments.front().samples.empty())
+    {
+        state.SkipWithError("no 48 kHz bass recordings in the fixtures");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tavelorn::learn::analyzeCapture(segments, rate));
+    state.SetLabel("180 s of recorded bass at 48 kHz");
+}
+BENCHMARK(BM_AnalyzeRecordedBass180s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What the timer pays to hand a full ring to the background analysis.
 void BM_AutoSnapshotFullRing(benchmark::State& state)

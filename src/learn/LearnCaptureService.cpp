@@ -106,7 +106,11 @@ void LearnCaptureService::prepare(double newSampleRate)
     const juce::ScopedLock hold(ringLock);
     currentSampleRate = newSampleRate;
     const double ringSamples = static_cast<double>(config.maxSeconds) * newSampleRate;
-    autoRing.assign(static_cast<size_t>(std::max(1.0, ringSamples)), 0.0f);
+    // Reserved, not filled: the ring's memory becomes resident only as playing fills it, so an
+    // instance nobody plays through does not hold three minutes of audio.
+    autoRingCapacity = static_cast<size_t>(std::max(1.0, ringSamples));
+    std::vector<float>().swap(autoRing);
+    autoRing.reserve(autoRingCapacity);
     autoWriteIndex = 0;
     autoTotalSamples = 0;
     lastAutoStartSeconds = 0.0;
@@ -215,6 +219,7 @@ void LearnCaptureService::discardStaleManualAudio()
 void LearnCaptureService::clearAutoCapture()
 {
     const juce::ScopedLock hold(ringLock);
+    autoRing.clear();
     autoWriteIndex = 0;
     autoTotalSamples = 0;
     lastAutoStartSeconds = 0.0;
@@ -303,8 +308,8 @@ double LearnCaptureService::autoSeconds() const
     const juce::ScopedLock hold(ringLock);
     if (currentSampleRate <= 0.0)
         return 0.0;
-    const auto held =
-        std::min<std::int64_t>(autoTotalSamples.load(), static_cast<std::int64_t>(autoRing.size()));
+    const auto held = std::min<std::int64_t>(autoTotalSamples.load(),
+                                             static_cast<std::int64_t>(autoRingCapacity));
     return static_cast<double>(held) / currentSampleRate;
 }
 
@@ -345,13 +350,17 @@ void LearnCaptureService::drainAutoNow()
 {
     const juce::ScopedLock hold(ringLock);
     const int ready = autoFifo.getNumReady();
-    if (ready <= 0 || autoRing.empty())
+    if (ready <= 0 || autoRingCapacity == 0)
         return;
     readFifo(autoFifo, autoFifoBuffer, autoScratch.data(), ready);
-    const int ringSize = static_cast<int>(autoRing.size());
+    const int ringSize = static_cast<int>(autoRingCapacity);
     for (int i = 0; i < ready; ++i)
     {
-        autoRing[static_cast<size_t>(autoWriteIndex)] = autoScratch[static_cast<size_t>(i)];
+        const float sample = autoScratch[static_cast<size_t>(i)];
+        if (autoRing.size() < autoRingCapacity)
+            autoRing.push_back(sample); // within the reserve: never reallocates
+        else
+            autoRing[static_cast<size_t>(autoWriteIndex)] = sample;
         if (++autoWriteIndex >= ringSize)
             autoWriteIndex = 0;
     }
@@ -368,9 +377,9 @@ std::vector<CaptureSegment> LearnCaptureService::autoSnapshot() const
 
     auto& segment = snapshot.emplace_back();
     const float* ring = autoRing.data();
-    if (total < static_cast<std::int64_t>(autoRing.size()))
+    if (autoRing.size() < autoRingCapacity)
     {
-        segment.append(ring, autoWriteIndex, config.peakBlock);
+        segment.append(ring, static_cast<int>(autoRing.size()), config.peakBlock);
         return snapshot;
     }
     segment.samples.reserve(autoRing.size());
@@ -397,7 +406,7 @@ bool LearnCaptureService::autoDue() const
     const double seconds = autoSeconds();
     if (seconds < kc::autoFirstAnalysisSeconds)
         return false;
-    const bool ringFull = autoTotalSamples.load() >= static_cast<std::int64_t>(autoRing.size());
+    const bool ringFull = autoTotalSamples.load() >= static_cast<std::int64_t>(autoRingCapacity);
     return lastAutoStartSeconds <= 0.0 ||
            seconds - lastAutoStartSeconds >= kc::autoAnalysisSpacingSeconds || ringFull;
 }

@@ -202,7 +202,8 @@ private:
     // Guarded by ringLock: prepare may come from a host thread while the timer drains or
     // snapshots the ring.
     std::vector<float> autoScratch;
-    std::vector<float> autoRing;
+    std::vector<float> autoRing; // grows to autoRingCapacity as it fills, then wraps
+    size_t autoRingCapacity = 0;
     int autoWriteIndex = 0;
     std::atomic<std::int64_t> autoTotalSamples{0};
     double lastAutoStartSeconds = 0.0;

@@ -553,6 +553,50 @@ TEST(LearnCaptureService, AutoAudioBeforePrepareWaitsInItsFifo)
     EXPECT_EQ(snapshot[0].samples.size(), 32000u);
 }
 
+TEST(LearnCaptureService, AutoRingFillsThenKeepsTheNewestInOrder)
+{
+    // A one-second ring at 1 kHz, fed a ramp in pieces that do not divide it: before it is
+    // full the snapshot is everything so far, after it the newest thousand samples, oldest
+    // first; after a reset, it fills again from nothing.
+    LearnConfig config;
+    config.maxSeconds = 1.0f;
+    LearnCaptureService service(config);
+    service.stopTimer();
+    service.prepare(1000.0);
+    float next = 0.0f;
+    const auto feed = [&](int count)
+    {
+        std::vector<float> block(static_cast<size_t>(count));
+        for (auto& v : block)
+            v = next++;
+        service.pushAutoAudio(block.data(), count);
+        service.drainAutoNow();
+    };
+    const auto expectNewest = [&](size_t count)
+    {
+        const auto snapshot = service.autoSnapshot();
+        ASSERT_EQ(snapshot.size(), 1u);
+        const auto& samples = snapshot[0].samples;
+        ASSERT_EQ(samples.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(samples[i], next - static_cast<float>(count - i)) << i;
+    };
+
+    feed(700);
+    expectNewest(700);
+    EXPECT_DOUBLE_EQ(service.autoSeconds(), 0.7);
+    feed(700);
+    expectNewest(1000);
+    feed(333);
+    expectNewest(1000);
+    EXPECT_DOUBLE_EQ(service.autoSeconds(), 1.0);
+
+    service.resetCapture();
+    EXPECT_TRUE(service.autoSnapshot().empty());
+    feed(250);
+    expectNewest(250);
+}
+
 TEST(LearnCaptureService, PrepareFromAHostThreadIsSafeAgainstTheTimer)
 {
     const auto service = makeService(LearnConfig{}, 8000.0);
