@@ -1,5 +1,7 @@
 #include "ChainOrder.h"
 
+#include "ModuleTable.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -34,23 +36,9 @@ std::string trimmed(const std::string& token)
 
 const char* chainModuleId(int moduleNumber)
 {
-    switch (moduleNumber)
-    {
-    case module::eq:
-        return "eq";
-    case module::sub:
-        return "sub";
-    case module::harm:
-        return "harm";
-    case module::wide:
-        return "wide";
-    case module::comp:
-        return "comp";
-    case module::sat:
-        return "sat";
-    default:
+    if (moduleNumber < 0 || moduleNumber >= module::count)
         return "";
-    }
+    return modules::module(moduleNumber).key;
 }
 
 int packChainOrder(const ChainOrder& order)

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Constants.h"
+#include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "PluginState.h"
@@ -49,26 +50,20 @@ void TavelornAudioProcessor::cacheRawParameters()
     };
     raw.outputGain = find(p::outputGain);
     raw.bypass = find(p::bypass);
-    raw.subEnabled = find(p::subEnabled);
     raw.subAmount = find(p::subAmount);
     raw.subOctave = find(p::subOctave);
     raw.subPhase = find(p::subPhase);
-    raw.harmEnabled = find(p::harmEnabled);
     raw.harmAmount = find(p::harmAmount);
     raw.harmMode = find(p::harmMode);
     raw.harmAttackMs = find(p::harmAttackMs);
     raw.harmSustain = find(p::harmSustain);
-    raw.satEnabled = find(p::satEnabled);
     raw.satType = find(p::satType);
     raw.satAmount = find(p::satAmount);
     raw.satRangeLoHz = find(p::satRangeLoHz);
     raw.satRangeHiHz = find(p::satRangeHiHz);
-    raw.presenceEnabled = find(p::presenceEnabled);
     raw.presenceAmount = find(p::presenceAmount);
-    raw.compEnabled = find(p::compEnabled);
     raw.compAmount = find(p::compAmount);
     raw.compMode = find(p::compMode);
-    raw.wideEnabled = find(p::wideEnabled);
     raw.wideAmount = find(p::wideAmount);
     raw.wideRate = find(p::wideRate);
     raw.wideDepth = find(p::wideDepth);
@@ -78,6 +73,8 @@ void TavelornAudioProcessor::cacheRawParameters()
     raw.profileLowHz = find(p::profileLowHz);
     raw.profileRolloff = find(p::profileRolloff);
     raw.profileSubUpperHz = find(p::profileSubUpperHz);
+    for (const auto& m : tavelorn::modules::table())
+        raw.moduleEnabled[static_cast<size_t>(m.id)] = find(*m.enabled);
 }
 
 juce::AudioProcessorParameter* TavelornAudioProcessor::getBypassParameter() const
@@ -248,12 +245,8 @@ TavelornAudioProcessor::readModuleSwitches(bool bypassed) const
     ModuleSwitches switches{};
     if (bypassed)
         return switches;
-    switches[module::eq] = on(raw.presenceEnabled);
-    switches[module::sub] = on(raw.subEnabled);
-    switches[module::harm] = on(raw.harmEnabled);
-    switches[module::wide] = on(raw.wideEnabled);
-    switches[module::comp] = on(raw.compEnabled);
-    switches[module::sat] = on(raw.satEnabled);
+    for (size_t m = 0; m < switches.size(); ++m)
+        switches[m] = on(raw.moduleEnabled[m]);
     return switches;
 }
 

@@ -140,26 +140,20 @@ private:
     {
         std::atomic<float>* outputGain = nullptr;
         std::atomic<float>* bypass = nullptr;
-        std::atomic<float>* subEnabled = nullptr;
         std::atomic<float>* subAmount = nullptr;
         std::atomic<float>* subOctave = nullptr;
         std::atomic<float>* subPhase = nullptr;
-        std::atomic<float>* harmEnabled = nullptr;
         std::atomic<float>* harmAmount = nullptr;
         std::atomic<float>* harmMode = nullptr;
         std::atomic<float>* harmAttackMs = nullptr;
         std::atomic<float>* harmSustain = nullptr;
-        std::atomic<float>* satEnabled = nullptr;
         std::atomic<float>* satType = nullptr;
         std::atomic<float>* satAmount = nullptr;
         std::atomic<float>* satRangeLoHz = nullptr;
         std::atomic<float>* satRangeHiHz = nullptr;
-        std::atomic<float>* presenceEnabled = nullptr;
         std::atomic<float>* presenceAmount = nullptr;
-        std::atomic<float>* compEnabled = nullptr;
         std::atomic<float>* compAmount = nullptr;
         std::atomic<float>* compMode = nullptr;
-        std::atomic<float>* wideEnabled = nullptr;
         std::atomic<float>* wideAmount = nullptr;
         std::atomic<float>* wideRate = nullptr;
         std::atomic<float>* wideDepth = nullptr;
@@ -169,6 +163,8 @@ private:
         std::atomic<float>* profileLowHz = nullptr;
         std::atomic<float>* profileRolloff = nullptr;
         std::atomic<float>* profileSubUpperHz = nullptr;
+        // Each module's switch, by module number.
+        std::array<std::atomic<float>*, tavelorn::state::module::count> moduleEnabled{};
     };
 
     void cacheRawParameters();

@@ -1,4 +1,6 @@
 #include "ChainOrder.h"
+#include "ModuleTable.h"
+#include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,28 @@ TEST(ChainOrder, ModuleIds)
         EXPECT_STREQ(chainModuleId(m), expected[m]);
     EXPECT_STREQ(chainModuleId(6), "");
     EXPECT_STREQ(chainModuleId(-1), "");
+}
+
+// Every module's row: its own number, the key the chain order stores, and two parameters
+// of the layout, the first a switch.
+TEST(ModuleTable, EachRowIsItsModule)
+{
+    TavelornAudioProcessor processor;
+    const auto& rows = tavelorn::modules::table();
+    for (int m = 0; m < tavelorn::state::module::count; ++m)
+    {
+        const auto& row = rows[static_cast<size_t>(m)];
+        EXPECT_EQ(row.id, m);
+        EXPECT_STREQ(row.key, chainModuleId(m));
+        EXPECT_EQ(juce::String(row.label), juce::String(row.key).toUpperCase()) << row.key;
+        auto* enabled = processor.parameters.getParameter(row.enabled->getParamID());
+        ASSERT_NE(enabled, nullptr) << row.key;
+        EXPECT_TRUE(enabled->isBoolean()) << row.key;
+        EXPECT_NE(processor.parameters.getParameter(row.amount->getParamID()), nullptr) << row.key;
+        EXPECT_EQ(&tavelorn::modules::module(m), &row);
+    }
+    EXPECT_EQ(&tavelorn::modules::module(-1), &rows.front());
+    EXPECT_EQ(&tavelorn::modules::module(6), &rows.front());
 }
 
 } // namespace

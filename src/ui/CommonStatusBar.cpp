@@ -1,6 +1,7 @@
 #include "ui/CommonStatusBar.h"
 
 #include "Constants.h"
+#include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "ui/TavelornLookAndFeel.h"
@@ -16,21 +17,15 @@ namespace
 {
 namespace kui = tavelorn::k::ui;
 
-struct ModuleSwitch
-{
-    const char* name;
-    const juce::ParameterID& parameter;
-};
+// The module behind each switch, in the array order of CommonStatusBar::Module.
+namespace chain = tavelorn::state::module;
+constexpr std::array<int, CommonStatusBar::moduleCount> switchModules{
+    chain::sub, chain::harm, chain::eq, chain::sat, chain::comp, chain::wide};
 
-// In the array order of CommonStatusBar::Module.
-const std::array<ModuleSwitch, CommonStatusBar::moduleCount> moduleSwitches{{
-    {"SUB", tavelorn::params::subEnabled},
-    {"HARM", tavelorn::params::harmEnabled},
-    {"EQ", tavelorn::params::presenceEnabled},
-    {"SAT", tavelorn::params::satEnabled},
-    {"COMP", tavelorn::params::compEnabled},
-    {"WIDE", tavelorn::params::wideEnabled},
-}};
+const tavelorn::modules::Module& switchModule(size_t index)
+{
+    return tavelorn::modules::module(switchModules[index]);
+}
 
 // Left to right after the version: the gap before each switch and its width.
 struct SwitchSlot
@@ -108,7 +103,7 @@ void CommonStatusBar::styleControls()
     for (size_t i = 0; i < moduleButtons.size(); ++i)
     {
         auto& button = moduleButtons[i];
-        button.setButtonText(switchText(moduleSwitches[i].name, false));
+        button.setButtonText(switchText(switchModule(i).label, false));
         button.setClickingTogglesState(true);
         button.setColour(juce::TextButton::buttonColourId, theme::surfaceControl);
         button.setColour(juce::TextButton::buttonOnColourId, theme::accentData);
@@ -143,7 +138,7 @@ void CommonStatusBar::attachControls()
     auto& tree = processor.parameters;
     for (size_t i = 0; i < moduleButtons.size(); ++i)
         moduleAttachments[i] = std::make_unique<Attachments::ButtonAttachment>(
-            tree, moduleSwitches[i].parameter.getParamID(), moduleButtons[i]);
+            tree, switchModule(i).enabled->getParamID(), moduleButtons[i]);
     outputAttachment = std::make_unique<Attachments::SliderAttachment>(
         tree, tavelorn::params::outputGain.getParamID(), outputSlider);
     bypassAttachment = std::make_unique<Attachments::ButtonAttachment>(
@@ -166,7 +161,7 @@ void CommonStatusBar::refreshModuleTexts()
     // A button repaints itself only when its text really changes.
     for (const auto module : {sub, harm, sat, eq})
         moduleButtons[module].setButtonText(
-            switchText(moduleSwitches[module].name, moduleButtons[module].getToggleState()));
+            switchText(switchModule(module).label, moduleButtons[module].getToggleState()));
     moduleButtons[comp].setButtonText(
         compText(moduleButtons[comp].getToggleState(), processor.compEngine.snapshot()));
     moduleButtons[wide].setButtonText(

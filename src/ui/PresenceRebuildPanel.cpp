@@ -535,7 +535,7 @@ void PresenceRebuildPanel::tick()
 bool PresenceRebuildPanel::switchOn(const juce::ParameterID& id) const
 {
     const auto* raw = processor.parameters.getRawParameterValue(id.getParamID());
-    return raw != nullptr && raw->load() > 0.5f;
+    return raw != nullptr && params::isOn(raw->load());
 }
 
 PresenceRebuildPanel::PlotInputs PresenceRebuildPanel::currentPlotInputs() const

@@ -2,6 +2,7 @@
 
 #include "ChainOrder.h"
 #include "Constants.h"
+#include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "PluginState.h"
@@ -102,27 +103,13 @@ void placeKnobCell(juce::Rectangle<int>& area, juce::Label& caption, juce::Slide
 
 const juce::ParameterID& enableParameter(int chainModule)
 {
-    switch (chainModule)
-    {
-    case state::module::eq:
-        return params::presenceEnabled;
-    case state::module::sub:
-        return params::subEnabled;
-    case state::module::harm:
-        return params::harmEnabled;
-    case state::module::wide:
-        return params::wideEnabled;
-    case state::module::comp:
-        return params::compEnabled;
-    default:
-        return params::satEnabled;
-    }
+    return *modules::module(chainModule).enabled;
 }
 
-// The enable switch of each section, in section order.
-const std::array<const juce::ParameterID*, SubSupportPanel::moduleCount> sectionSwitches{
-    &params::subEnabled,      &params::harmEnabled, &params::satEnabled,
-    &params::presenceEnabled, &params::compEnabled, &params::wideEnabled};
+// The module of each section, in section order.
+constexpr std::array<int, SubSupportPanel::moduleCount> sectionModules{
+    state::module::sub, state::module::harm, state::module::sat,
+    state::module::eq,  state::module::comp, state::module::wide};
 } // namespace
 
 void SubSupportPanel::SectionsContent::paint(juce::Graphics& g)
@@ -671,7 +658,7 @@ void SubSupportPanel::applyAxisEnablement()
     for (int m = 0; m < moduleCount; ++m)
     {
         const auto u = static_cast<size_t>(m);
-        const int on = isOn(*sectionSwitches[u]) ? 1 : 0;
+        const int on = isOn(enableParameter(sectionModules[u])) ? 1 : 0;
         if (on == enabledCache[u])
             continue;
         enabledCache[u] = on;
