@@ -49,14 +49,6 @@ void SatEngine::prepare(double newSampleRate, int maximumBlockSize, int numChann
     bandBuffer.setSize(maxChannels, maxBlock, false, true, true);
     outerBuffer.setSize(maxChannels, maxBlock, false, true, true);
 
-    for (auto* os : {&oversampler, &outerOversampler})
-    {
-        *os = std::make_unique<juce::dsp::Oversampling<float>>(
-            static_cast<size_t>(maxChannels), 1,
-            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
-        (*os)->initProcessing(static_cast<size_t>(maxBlock));
-    }
-
     dcCoefficient = dcCoefficientFor(ks::dcBlockerHz, sampleRate);
     lastLoHz = lastHiHz = -1.0f;
     reset();
@@ -70,9 +62,8 @@ void SatEngine::reset()
         dc = DcBlock{};
     mix = 0.0f;
     smoothedLoHz = smoothedHiHz = smoothedDrive = -1.0f;
-    for (auto* os : {oversampler.get(), outerOversampler.get()})
-        if (os != nullptr)
-            os->reset();
+    oversampler.reset();
+    outerOversampler.reset();
 }
 
 SatEngine::Snapshot SatEngine::snapshot() const
@@ -200,8 +191,7 @@ void SatEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const 
 
     const int ch = std::min(buffer.getNumChannels(), channels);
     const bool fits = numSamples > 0 && numSamples <= buffer.getNumSamples() &&
-                      numSamples <= bandBuffer.getNumSamples() && oversampler != nullptr &&
-                      outerOversampler != nullptr;
+                      numSamples <= bandBuffer.getNumSamples();
     if (!fits || ch <= 0)
     {
         snapshotActive.store(false, std::memory_order_relaxed);
@@ -273,28 +263,17 @@ void SatEngine::splitBands(const juce::AudioBuffer<float>& buffer, int channelCo
 void SatEngine::saturateBand(int channelCount, int numSamples, int type, float drive)
 {
     const float norm = normalisation(type, drive);
-    const auto blockOf = [&](juce::AudioBuffer<float>& buffer)
-    {
-        return juce::dsp::AudioBlock<float>(buffer.getArrayOfWritePointers(),
-                                            static_cast<size_t>(channelCount), 0,
-                                            static_cast<size_t>(numSamples));
-    };
     // The band is shaped at twice the rate. The two outer bands take the same trip through a
     // twin oversampler, unshaped, so that all three carry the oversampler's phase and sum
     // flat where they cross (its phase on the band alone notched 20 kHz by 10 dB).
-    auto band = blockOf(bandBuffer);
-    auto up = oversampler->processSamplesUp(band);
-    for (size_t c = 0; c < up.getNumChannels(); ++c)
+    for (int c = 0; c < channelCount; ++c)
     {
-        float* v = up.getChannelPointer(c);
-        for (size_t i = 0; i < up.getNumSamples(); ++i)
-            v[i] = shape(type, v[i], drive, norm);
+        oversampler.process(c, bandBuffer.getWritePointer(c), numSamples,
+                            [type, drive, norm](float v) { return shape(type, v, drive, norm); });
+        outerOversampler.processLinear(c, outerBuffer.getWritePointer(c), numSamples);
     }
-    oversampler->processSamplesDown(band);
-
-    auto outer = blockOf(outerBuffer);
-    outerOversampler->processSamplesUp(outer);
-    outerOversampler->processSamplesDown(outer);
+    oversampler.endBlock();
+    outerOversampler.endBlock();
 }
 
 void SatEngine::blockDc(int channelCount, int numSamples)

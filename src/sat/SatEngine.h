@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/TransposedBiquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -112,8 +113,8 @@ private:
     std::array<DcBlock, 2> dcBlocks{};
     juce::AudioBuffer<float> bandBuffer;  // the band, shaped in place
     juce::AudioBuffer<float> outerBuffer; // the low and the high band summed, clean
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> outerOversampler; // the same filters
+    dsp::HalfBandOversampler oversampler;
+    dsp::HalfBandOversampler outerOversampler; // the same filters, for the clean bands
 
     std::atomic<bool> snapshotActive{false};
     std::atomic<int> snapshotType{0};
