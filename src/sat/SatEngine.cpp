@@ -77,13 +77,25 @@ SatEngine::Snapshot SatEngine::snapshot() const
     return s;
 }
 
+float SatEngine::tubeBias(float drive)
+{
+    return ks::tubeBiasPerDrive * std::max(1.0f, drive);
+}
+
+float SatEngine::fastTanh(float x)
+{
+    // Within a few units in the last place of 1 of the library's tanh (below -130 dBFS), at
+    // a fraction of its cost; saturates to +-1 where the exponential leaves float's range.
+    return 1.0f - 2.0f / (std::exp(2.0f * x) + 1.0f);
+}
+
 float SatEngine::transfer(int type, float x, float drive)
 {
     switch (type)
     {
-    case 1: // Tube: a biased tanh, shifted back through zero
+    case tubeType: // a biased tanh, shifted back through zero
     {
-        const float bias = ks::tubeBiasPerDrive * std::max(1.0f, drive);
+        const float bias = tubeBias(drive);
         return std::tanh(x + bias) - std::tanh(bias);
     }
     case 2: // Tape
@@ -266,12 +278,28 @@ void SatEngine::saturateBand(int channelCount, int numSamples, int type, float d
     // The band is shaped at twice the rate. The two outer bands take the same trip through a
     // twin oversampler, unshaped, so that all three carry the oversampler's phase and sum
     // flat where they cross (its phase on the band alone notched 20 kHz by 10 dB).
-    for (int c = 0; c < channelCount; ++c)
+    const auto run = [&](auto&& curve)
     {
-        oversampler.process(c, bandBuffer.getWritePointer(c), numSamples,
-                            [type, drive, norm](float v) { return shape(type, v, drive, norm); });
-        outerOversampler.processLinear(c, outerBuffer.getWritePointer(c), numSamples);
+        for (int c = 0; c < channelCount; ++c)
+        {
+            oversampler.process(c, bandBuffer.getWritePointer(c), numSamples, curve);
+            outerOversampler.processLinear(c, outerBuffer.getWritePointer(c), numSamples);
+        }
+    };
+    // The curve picked once per block. The classic curve's tanh is the fast one; the tube's
+    // keeps the library's (its normalisation can lift the difference over -120 dBFS) and takes
+    // its offset, the tanh at the bias alone, once.
+    if (type == classicType)
+        run([drive, norm](float v) { return fastTanh(drive * v) * norm; });
+    else if (type == tubeType)
+    {
+        const float bias = tubeBias(drive);
+        const float offset = std::tanh(bias);
+        run([drive, norm, bias, offset](float v)
+            { return (std::tanh(drive * v + bias) - offset) * norm; });
     }
+    else
+        run([type, drive, norm](float v) { return shape(type, v, drive, norm); });
     oversampler.endBlock();
     outerOversampler.endBlock();
 }

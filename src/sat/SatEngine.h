@@ -76,6 +76,12 @@ public:
     /** Any thread: the gain that brings the driven curve's slope at zero to 1. */
     static float normalisation(int type, float drive);
     /** Any thread: one up-sampled band value through the driven, normalised curve. */
+    static constexpr int classicType = 0;
+    static constexpr int tubeType = 1;
+    /** The tube curve's bias at a drive. */
+    static float tubeBias(float drive);
+    /** Any thread: tanh through one exponential, the band's shaping at twice the rate. */
+    static float fastTanh(float x);
     static float shape(int type, float v, float drive, float norm)
     {
         return transfer(type, drive * v, drive) * norm;

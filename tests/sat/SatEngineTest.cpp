@@ -512,3 +512,19 @@ TEST(SatEngine, FuzzAliasingOfAFullScaleTwoKilohertzSine)
 }
 
 } // namespace
+
+namespace
+{
+// The classic curve's tanh at twice the rate: within 2.4e-7 of the library's everywhere the
+// band can drive it (below -130 dBFS), and exactly +-1 far out.
+TEST(SatEngine, FastTanhStaysWithinFloatRoundingOfTheLibrarys)
+{
+    float worst = 0.0f;
+    for (float x = -40.0f; x <= 40.0f; x += 0.00137f)
+        worst = std::max(worst, std::abs(SatEngine::fastTanh(x) - std::tanh(x)));
+    EXPECT_LT(worst, 2.4e-7f);
+    EXPECT_EQ(SatEngine::fastTanh(60.0f), 1.0f);
+    EXPECT_EQ(SatEngine::fastTanh(-60.0f), -1.0f);
+    EXPECT_EQ(SatEngine::fastTanh(0.0f), 0.0f);
+}
+} // namespace
