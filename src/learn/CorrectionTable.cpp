@@ -10,7 +10,7 @@ namespace tavelorn::learn
 {
 namespace
 {
-using NoteStats = monitor::MonitorRollingStore::NoteStats;
+using NoteStats = monitor::NoteStats;
 
 // Loudness of a note with all three partials moved by shiftDb.
 float noteLoudness(const NoteStats& stats, float f0, float splOffset, float shiftDb)

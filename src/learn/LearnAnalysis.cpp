@@ -7,6 +7,7 @@
 #include "dsp/Notes.h"
 #include "dsp/PitchTracker.h"
 #include "dsp/RealPowerSpectrum.h"
+#include "monitor/MonitorRollingStore.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -2,7 +2,7 @@
 
 #include "learn/CaptureSegment.h"
 #include "learn/EnvelopeExtraction.h"
-#include "monitor/MonitorRollingStore.h"
+#include "monitor/NoteStats.h"
 #include "sub/EnvelopeTemplate.h"
 
 #include <atomic>
@@ -18,7 +18,7 @@ struct LearnResult
 {
     double seconds = 0.0; // sum of the segments' durations
     int midiLow = 12;     // MIDI note of notes[0]
-    std::vector<monitor::MonitorRollingStore::NoteStats> notes;
+    std::vector<monitor::NoteStats> notes;
     std::pair<int, int> observedRange{-1, -1}; // longest run of consecutive observed notes
     float referencePresenceDb = -120.0f;       // median presence of the observed notes
     float levelReference = 0.0f; // 80th percentile of the envelope level (linear amplitude)

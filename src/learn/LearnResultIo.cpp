@@ -8,7 +8,7 @@ namespace tavelorn::learn::learnResultIo
 {
 namespace
 {
-using NoteStats = monitor::MonitorRollingStore::NoteStats;
+using NoteStats = monitor::NoteStats;
 
 constexpr juce::uint8 blobVersion = 1;
 constexpr int highestMidiNote = 127;

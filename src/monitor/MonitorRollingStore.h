@@ -2,6 +2,7 @@
 
 #include "dsp/AnalysisChain.h"
 #include "monitor/MonitorConfig.h"
+#include "monitor/NoteStats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +20,7 @@ class MonitorRollingStore
 {
 public:
     /** One note of the map. */
-    struct NoteStats
-    {
-        bool observed = false;    // enough stored time and a confident enough median
-        double seconds = 0.0;     // one analysis window per stored frame of the note
-        float medianDb = -120.0f; // presence level
-        float confidence = 0.0f;  // median pitch confidence
-        float p10Db = -120.0f;
-        float p90Db = -120.0f;
-        float h1Db = -120.0f; // median fundamental level
-        float h2Db = -120.0f; // median second-harmonic level
-        float h3Db = -120.0f; // median third-harmonic level
-    };
+    using NoteStats = monitor::NoteStats;
 
     explicit MonitorRollingStore(const MonitorConfig& config = {});
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "dsp/EnvelopeFollower.h"
-#include "dsp/EnvelopeShaper.h"
 #include "dsp/PitchTracker.h"
 #include "dsp/PlaybackProfile.h"
 #include "dsp/SubVoice.h"
 #include "dsp/TripleBuffer.h"
+#include "sub/EnvelopeShaper.h"
 #include "sub/EnvelopeTemplate.h"
 #include "sub/LevelReference.h"
 #include "sub/SubConfig.h"
@@ -87,7 +87,7 @@ private:
     dsp::EnvelopeFollower subFollower;
     dsp::SubVoice unisonVoice;
     dsp::SubVoice octaveDownVoice;
-    dsp::EnvelopeShaper shaper;
+    EnvelopeShaper shaper;
     SubDecision previousDecision;
     LevelReference levelReference;
     float lastVoicedHz = 55.0f;

@@ -14,7 +14,7 @@ using tavelorn::learn::buildCorrectionTable;
 using tavelorn::learn::CorrectionConfig;
 using tavelorn::learn::LearnResult;
 using tavelorn::learn::ReferenceMode;
-using NoteStats = tavelorn::monitor::MonitorRollingStore::NoteStats;
+using NoteStats = tavelorn::monitor::NoteStats;
 
 constexpr int midiLow = 12;
 constexpr float spl = 105.0f;

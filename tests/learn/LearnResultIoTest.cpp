@@ -10,7 +10,6 @@
 namespace
 {
 using namespace tavelorn::learn;
-using tavelorn::monitor::MonitorRollingStore;
 using tavelorn::test::base64Bytes;
 using tavelorn::test::GoldenBytes;
 using tavelorn::test::goldenFile;
@@ -35,7 +34,7 @@ GoldenBytes goldenHead(const LearnResult& r, int noteCount)
     return bytes;
 }
 
-void goldenNote(GoldenBytes& bytes, const MonitorRollingStore::NoteStats& n)
+void goldenNote(GoldenBytes& bytes, const tavelorn::monitor::NoteStats& n)
 {
     bytes.u8(n.observed ? 1 : 0).f64(n.seconds).f32(n.medianDb).f32(n.confidence);
     bytes.f32(n.p10Db).f32(n.p90Db).f32(n.h1Db).f32(n.h2Db).f32(n.h3Db);

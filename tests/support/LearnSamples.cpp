@@ -51,7 +51,7 @@ learn::LearnResult sampleResult()
     result.midiLow = 24;
     for (int i = 0; i < 3; ++i)
     {
-        monitor::MonitorRollingStore::NoteStats note;
+        monitor::NoteStats note;
         note.observed = i != 0;
         note.seconds = 1.25 * i;
         note.medianDb = -30.0f - static_cast<float>(i);

@@ -2,7 +2,7 @@
 
 #include "sub/EnvelopeTemplate.h"
 
-namespace tavelorn::dsp
+namespace tavelorn::sub
 {
 /** Turns a live envelope into the shape a note should have (0 to 1): the live level relative
     to its decaying peak, or, while a learned curve is set and the note is young, the curve.
@@ -17,7 +17,7 @@ public:
     void setThresholds(float onRatio, float offRatio);
     /** The curve to follow, or null for the live shape. The curve must stay alive and
         unchanged while process runs. */
-    void setCurve(const sub::EnvelopeCurve* newCurve) { curve = newCurve; }
+    void setCurve(const EnvelopeCurve* newCurve) { curve = newCurve; }
     /** One sample: the shape for envelope value env against the level reference. */
     float process(float env, float reference);
     bool isNoteActive() const { return noteActive; }
@@ -29,7 +29,7 @@ private:
 
     double sampleRate = 48000.0;
     float msPerSample = 1000.0f / 48000.0f;
-    const sub::EnvelopeCurve* curve = nullptr;
+    const EnvelopeCurve* curve = nullptr;
     float elapsedMs = 0.0f;
     bool noteActive = false;
     float peak = 0.0f;
@@ -38,4 +38,4 @@ private:
     float offRatio = 0.05f;
 };
 
-} // namespace tavelorn::dsp
+} // namespace tavelorn::sub

@@ -1,11 +1,11 @@
-#include "dsp/EnvelopeShaper.h"
+#include "sub/EnvelopeShaper.h"
 
 #include "Constants.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tavelorn::dsp
+namespace tavelorn::sub
 {
 namespace
 {
@@ -74,4 +74,4 @@ float EnvelopeShaper::shapeFromCurve(float live) const
     return c + t * (live - c);
 }
 
-} // namespace tavelorn::dsp
+} // namespace tavelorn::sub

@@ -1,4 +1,4 @@
-#include "dsp/EnvelopeShaper.h"
+#include "sub/EnvelopeShaper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace
 {
-using tavelorn::dsp::EnvelopeShaper;
 using tavelorn::sub::EnvelopeCurve;
+using tavelorn::sub::EnvelopeShaper;
 
 constexpr double rate = 48000.0;
 constexpr float msPerSample = 1000.0f / 48000.0f;
