@@ -1,7 +1,7 @@
 #include "Parameters.h"
 
-#include "Constants.h"
 #include "SwitchParameter.h"
+#include "sub/SubConstants.h"
 
 #include <cmath>
 #include <memory>

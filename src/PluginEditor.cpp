@@ -1,9 +1,9 @@
 #include "PluginEditor.h"
 
-#include "Constants.h"
 #include "PluginState.h"
 #include "ui/EditorGeometry.h"
 #include "ui/Theme.h"
+#include "ui/UiConstants.h"
 
 namespace
 {

@@ -1,11 +1,12 @@
 #include "PluginProcessor.h"
 
-#include "Constants.h"
 #include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "PluginState.h"
+#include "ProcessorConstants.h"
 #include "dsp/InputGuard.h"
+#include "learn/LearnConstants.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "dsp/PlaybackProfile.h"
 #include "learn/AutoCaptureGate.h"
 #include "learn/LearnCaptureService.h"
+#include "learn/LearnConstants.h"
 #include "monitor/MonitorService.h"
 #include "sat/SatEngine.h"
 #include "sub/CompEngine.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ChainOrder.h"
-#include "Constants.h"
 #include "sub/EnvelopeTemplate.h"
 #include "sub/HarmCorrection.h"
 #include "ui/Tab.h"
+#include "ui/UiConstants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "cli/AnalyzeCommand.h"
 
-#include "Constants.h"
 #include "cli/AudioFile.h"
+#include "cli/CliConstants.h"
 #include "cli/CommandArguments.h"
 #include "cli/LearnJson.h"
 #include "learn/MeasurementFile.h"

@@ -1,6 +1,6 @@
 #include "cli/ProgressBar.h"
 
-#include "Constants.h"
+#include "cli/CliConstants.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 #include "cli/RenderCommand.h"
 
-#include "Constants.h"
 #include "PluginProcessor.h"
 #include "cli/AudioFile.h"
+#include "cli/CliConstants.h"
 #include "cli/CommandArguments.h"
 #include "cli/ParameterSetting.h"
 #include "cli/ProgressBar.h"

@@ -1,4 +1,5 @@
 #include "AnalysisChain.h"
+#include "dsp/AnalysisConstants.h"
 
 #include <algorithm>
 #include <cmath>

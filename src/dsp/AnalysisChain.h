@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Constants.h"
+#include "dsp/AnalysisConstants.h"
 #include "dsp/EnergyAnalyzer.h"
 #include "dsp/MonoTap.h"
 #include "dsp/PitchTracker.h"

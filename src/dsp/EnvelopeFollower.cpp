@@ -1,6 +1,6 @@
 #include "dsp/EnvelopeFollower.h"
 
-#include "Constants.h"
+#include "dsp/DspConstants.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>

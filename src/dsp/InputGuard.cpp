@@ -1,6 +1,6 @@
 #include "dsp/InputGuard.h"
 
-#include "Constants.h"
+#include "dsp/DspConstants.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "PitchTracker.h"
 
 #include "Notes.h"
+#include "dsp/AnalysisConstants.h"
 
 #include <algorithm>
 #include <cmath>

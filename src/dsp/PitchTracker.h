@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Constants.h"
+#include "dsp/AnalysisConstants.h"
 #include "dsp/TransposedBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #include "PlaybackProfile.h"
 
-#include "Constants.h"
+#include "dsp/AnalysisConstants.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "dsp/Smoothing.h"
 
-#include "Constants.h"
+#include "dsp/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "dsp/SubVoice.h"
 
-#include "Constants.h"
+#include "dsp/DspConstants.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>

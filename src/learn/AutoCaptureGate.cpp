@@ -1,6 +1,6 @@
 #include "AutoCaptureGate.h"
 
-#include "Constants.h"
+#include "learn/LearnConstants.h"
 
 namespace tavelorn::learn
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Constants.h"
 #include "learn/LearnAnalysis.h"
+#include "learn/LearnConstants.h"
 #include "sub/HarmCorrection.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "learn/EnvelopeExtraction.h"
 
-#include "Constants.h"
+#include "learn/LearnConstants.h"
 
 #include <algorithm>
 #include <array>

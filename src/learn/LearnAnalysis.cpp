@@ -1,12 +1,13 @@
 #include "learn/LearnAnalysis.h"
 
-#include "Constants.h"
+#include "dsp/AnalysisConstants.h"
 #include "dsp/EnergyAnalyzer.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Loudness.h"
 #include "dsp/Notes.h"
 #include "dsp/PitchTracker.h"
 #include "dsp/RealPowerSpectrum.h"
+#include "learn/LearnConstants.h"
 #include "monitor/MonitorRollingStore.h"
 
 #include <juce_dsp/juce_dsp.h>

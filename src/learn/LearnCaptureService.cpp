@@ -1,5 +1,6 @@
 #include "learn/LearnCaptureService.h"
 
+#include "learn/LearnConstants.h"
 #include "learn/MeasurementFile.h"
 
 #include <algorithm>

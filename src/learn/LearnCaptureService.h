@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Constants.h"
 #include "learn/CaptureSegment.h"
 #include "learn/LearnAnalysis.h"
+#include "learn/LearnConstants.h"
 
 #include <juce_events/juce_events.h>
 

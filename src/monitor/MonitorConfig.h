@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Constants.h"
+#include "dsp/AnalysisConstants.h"
 
 namespace tavelorn::monitor
 {

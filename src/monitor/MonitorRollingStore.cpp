@@ -1,4 +1,6 @@
 #include "monitor/MonitorRollingStore.h"
+#include "dsp/AnalysisConstants.h"
+#include "monitor/MonitorConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "monitor/MonitorService.h"
+#include "monitor/MonitorConstants.h"
 
 namespace tavelorn::monitor
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AnalysisChain.h"
+#include "monitor/MonitorConstants.h"
 #include "monitor/MonitorRollingStore.h"
 #include "monitor/NoteWaveformRing.h"
 

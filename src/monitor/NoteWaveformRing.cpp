@@ -1,4 +1,5 @@
 #include "monitor/NoteWaveformRing.h"
+#include "monitor/MonitorConstants.h"
 
 #include <algorithm>
 #include <cmath>

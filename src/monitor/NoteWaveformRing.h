@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Constants.h"
+#include "monitor/MonitorConstants.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "sat/SatEngine.h"
 
-#include "Constants.h"
+#include "sat/SatConstants.h"
 
 #include <cmath>
 

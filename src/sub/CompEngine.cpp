@@ -1,7 +1,7 @@
 #include "sub/CompEngine.h"
 
-#include "Constants.h"
 #include "dsp/Smoothing.h"
+#include "sub/SubConstants.h"
 
 #include <algorithm>
 #include <array>

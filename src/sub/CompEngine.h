@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Constants.h"
+#include "sub/SubConstants.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #include "sub/EnvelopeShaper.h"
 
-#include "Constants.h"
+#include "sub/SubConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "sub/HarmEngine.h"
 
 #include "dsp/Smoothing.h"
+#include "sub/SubConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Constants.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/PitchTracker.h"
 #include "dsp/PlaybackProfile.h"
@@ -9,6 +8,7 @@
 #include "sub/HarmCorrection.h"
 #include "sub/LevelReference.h"
 #include "sub/SubConfig.h"
+#include "sub/SubConstants.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,7 @@
 #include "sub/LevelReference.h"
 
 #include "dsp/Smoothing.h"
+#include "sub/SubConstants.h"
 
 #include <algorithm>
 

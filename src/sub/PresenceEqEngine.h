@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Constants.h"
 #include "dsp/Biquad.h"
 #include "dsp/PitchTracker.h"
 #include "dsp/PlaybackProfile.h"
 #include "dsp/TripleBuffer.h"
 #include "sub/HarmCorrection.h"
+#include "sub/SubConstants.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

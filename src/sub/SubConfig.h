@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Constants.h"
+#include "sub/SubConstants.h"
 
 namespace tavelorn::sub
 {

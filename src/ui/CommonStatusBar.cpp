@@ -1,12 +1,12 @@
 #include "ui/CommonStatusBar.h"
 
-#include "Constants.h"
 #include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <cmath>

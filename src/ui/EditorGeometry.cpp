@@ -1,6 +1,6 @@
 #include "ui/EditorGeometry.h"
 
-#include "Constants.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "ui/MonitorPanel.h"
 
-#include "Constants.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "PluginState.h"
@@ -11,6 +10,7 @@
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <cmath>

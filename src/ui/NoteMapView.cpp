@@ -1,9 +1,9 @@
 #include "ui/NoteMapView.h"
 
-#include "Constants.h"
 #include "dsp/Notes.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #include "ui/NoteWaveformStrip.h"
 
-#include "Constants.h"
 #include "dsp/Notes.h"
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <cmath>

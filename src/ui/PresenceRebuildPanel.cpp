@@ -1,6 +1,5 @@
 #include "ui/PresenceRebuildPanel.h"
 
-#include "Constants.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "PluginState.h"
@@ -10,6 +9,7 @@
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <array>

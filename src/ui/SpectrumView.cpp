@@ -1,9 +1,9 @@
 #include "ui/SpectrumView.h"
 
-#include "Constants.h"
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <array>

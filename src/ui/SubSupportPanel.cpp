@@ -1,7 +1,6 @@
 #include "ui/SubSupportPanel.h"
 
 #include "ChainOrder.h"
-#include "Constants.h"
 #include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
@@ -11,6 +10,7 @@
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
 #include <algorithm>
 #include <cmath>

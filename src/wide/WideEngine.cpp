@@ -1,6 +1,6 @@
 #include "wide/WideEngine.h"
 
-#include "Constants.h"
+#include "wide/WideConstants.h"
 
 #include <array>
 #include <cmath>

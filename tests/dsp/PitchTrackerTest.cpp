@@ -1,4 +1,5 @@
 #include "dsp/PitchTracker.h"
+#include "dsp/AnalysisConstants.h"
 #include "dsp/Notes.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "dsp/PlaybackProfile.h"
 #include "dsp/Smoothing.h"
 #include "sub/HarmEngine.h"
+#include "sub/SubConstants.h"
 #include "sub/SubEngine.h"
 #include "support/FixtureReader.h"
 

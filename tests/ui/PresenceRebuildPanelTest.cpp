@@ -1,5 +1,4 @@
 #include "ui/PresenceRebuildPanel.h"
-#include "Constants.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -13,6 +12,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/RepaintRecorder.h"
 #include "ui/TavelornLookAndFeel.h"
+#include "ui/UiConstants.h"
 
 #include <gtest/gtest.h>
 

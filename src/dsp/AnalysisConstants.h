@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+
+// Tuning constants of the analysis chain, unit in the name.
+namespace tavelorn::k
+{
+namespace analysis
+{
+// Rate the pitch tracker decimates to (roughly; the factor is a whole number).
+inline constexpr double pitchTargetRateHz = 8000.0;
+// Anti-alias corner of the tracker's decimation: at most this, and at most this fraction of
+// the decimated rate.
+inline constexpr double pitchAntiAliasMaxHz = 1000.0;
+inline constexpr double pitchAntiAliasRateFraction = 0.4;
+// Shortest hop between pitch analyses, in decimated samples.
+inline constexpr int pitchMinHopSamples = 64;
+// Decimated samples the tracker keeps; always holds a whole analysis frame.
+inline constexpr int pitchRingSamples = 4096;
+// A frame whose best normalised difference reaches this has no pitch.
+inline constexpr float pitchUnvoicedMinimum = 0.9f;
+// The octave-up move needs a dip below both this ...
+inline constexpr float pitchOctaveUpCeiling = 0.35f;
+// ... and this multiple of the current dip (or the threshold, whichever is larger).
+inline constexpr float pitchOctaveUpRatio = 1.6f;
+// Half-width of the lag range searched around half the lag.
+inline constexpr int pitchOctaveUpSpanLags = 3;
+inline constexpr int pitchOctaveUpPasses = 2;
+// Partials summed into the harmonic strength, up to this fraction of the decimated rate.
+inline constexpr int pitchHarmonicCount = 6;
+inline constexpr double pitchHarmonicRateFraction = 0.45;
+// A found frequency moves up an octave (or a twelfth) when the harmonics of that frequency
+// hold at least this share of the power of all its own harmonics.
+inline constexpr float pitchSubharmonicShare = 0.8f;
+// The confidence falls with the share of the frame's power on the found harmonics: a note
+// holds 0.9 and more, low rumble up to about 0.55, white noise far less.
+inline constexpr float pitchHarmonicityNone = 0.35f;
+inline constexpr float pitchHarmonicityFull = 0.65f;
+
+// Energy windows of the analyzer.
+inline constexpr double energyWindowSeconds = 0.085;
+inline constexpr int energyMinWindowSamples = 256;
+// The Goertzel bins restart only when the note moves by more than this fraction.
+inline constexpr float energyNoteRestartFraction = 0.01f;
+// Mean squares are floored here before conversion: -120 dB.
+inline constexpr double levelFloorMeanSquare = 1e-12;
+inline constexpr float levelFloorDb = -120.0f;
+
+// Pole of the analysis chain's DC blocker.
+inline constexpr float dcBlockerPole = 0.9993f;
+// A window counts towards the active-time clock when louder than this (the monitor's gate).
+inline constexpr float activeGateDb = -72.0f;
+// Analysis frames queued for the monitor; one slot always stays free.
+inline constexpr int frameFifoCapacity = 256;
+// Capacity of each of the chain's two mono audio taps.
+inline constexpr int audioTapCapacitySamples = 32768;
+// Input samples beyond this magnitude are clamped before analysis; non-finite ones read 0.
+inline constexpr float maxInputMagnitude = 16.0f;
+} // namespace analysis
+} // namespace tavelorn::k
