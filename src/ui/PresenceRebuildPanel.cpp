@@ -58,6 +58,13 @@ constexpr int statsInsetY = 6;
 constexpr int statsHeaderHeight = 16;
 constexpr int statsLabelHeight = 14;
 constexpr int minReadableChartHeight = 20;
+// The chart's phon scale: the observed notes' range with this margin, at least this span.
+constexpr float chartMarginPhon = 1.5f;
+constexpr float chartMinSpanPhon = 12.0f;
+// A correction beyond this many phon either way shows as a boost or a cut.
+constexpr float correctionShownPhon = 1.0f;
+// Least width a note name gets under its bar.
+constexpr float minChartLabelWidth = 20.0f;
 static_assert(tavelorn::k::ui::minCapturePanelHeight ==
               2 * insetY + buttonRowHeight + rowGap + statusRowHeight + hintRowHeight + rowGap +
                   controlRowHeight + rowGap + minWaveformAreaHeight + areaGap +
@@ -809,21 +816,8 @@ void PresenceRebuildPanel::drawEnvelope(juce::Graphics& g, juce::Rectangle<int> 
                    juce::Justification::centredRight, true);
 }
 
-void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> area) const
+juce::String PresenceRebuildPanel::statsHeaderText() const
 {
-    TavelornLookAndFeel::fillWell(g, area);
-    TavelornLookAndFeel::strokeWell(g, area);
-    auto r = area.reduced(statsInsetX, statsInsetY);
-
-    if (!capture.hasAnalysis())
-    {
-        g.setColour(theme::textScale);
-        g.setFont(type::value(12.5f, 0.0f));
-        g.drawText("Per-note statistics appear here after Stop & Analyze", r,
-                   juce::Justification::centred, true);
-        return;
-    }
-
     const auto& analysis = capture.analysis();
     const auto dot = juce::String::fromUTF8("   \xc2\xb7   ");
     juce::String header = "Analyzed " + oneDecimal(analysis.seconds) + "s";
@@ -842,19 +836,41 @@ void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> are
                    << noteName(analysis.modelDeviationMaxNote) << ")";
         header << " phon";
     }
+    return header;
+}
+
+void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    TavelornLookAndFeel::fillWell(g, area);
+    TavelornLookAndFeel::strokeWell(g, area);
+    auto r = area.reduced(statsInsetX, statsInsetY);
+
+    if (!capture.hasAnalysis())
+    {
+        g.setColour(theme::textScale);
+        g.setFont(type::value(12.5f, 0.0f));
+        g.drawText("Per-note statistics appear here after Stop & Analyze", r,
+                   juce::Justification::centred, true);
+        return;
+    }
+
     g.setColour(theme::textParam);
     g.setFont(type::value(11.5f, 0.0f));
-    g.drawText(header, r.removeFromTop(statsHeaderHeight), juce::Justification::centredLeft, true);
+    g.drawText(statsHeaderText(), r.removeFromTop(statsHeaderHeight),
+               juce::Justification::centredLeft, true);
 
     const auto chartBounds = statsChartBounds(area);
-    if (!correctionValid || chartBounds.isEmpty())
-        return;
-    const auto labels = chartBounds.withY(chartBounds.getBottom()).withHeight(statsLabelHeight);
+    if (correctionValid && !chartBounds.isEmpty())
+        drawCorrectionChart(g, chartBounds);
+}
 
+std::optional<PresenceRebuildPanel::PhonScale>
+PresenceRebuildPanel::phonScaleFor(const learn::CorrectionTable& table)
+{
     bool any = false;
     float hi = -1.0e9f;
     float lo = 1.0e9f;
-    for (const auto& note : correction.notes)
+    for (const auto& note : table.notes)
         if (note.observed)
         {
             any = true;
@@ -862,12 +878,22 @@ void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> are
             lo = std::min(lo, note.phonLow);
         }
     if (!any)
-        return;
-    hi += 1.5f;
-    lo -= 1.5f;
-    if (hi - lo < 12.0f)
-        lo = hi - 12.0f;
+        return std::nullopt;
+    hi += chartMarginPhon;
+    lo -= chartMarginPhon;
+    if (hi - lo < chartMinSpanPhon)
+        lo = hi - chartMinSpanPhon;
+    return PhonScale{hi, lo};
+}
 
+void PresenceRebuildPanel::drawCorrectionChart(juce::Graphics& g,
+                                               juce::Rectangle<int> chartBounds) const
+{
+    const auto scale = phonScaleFor(correction);
+    if (!scale)
+        return;
+    const float hi = scale->hi;
+    const float lo = scale->lo;
     const auto chart = chartBounds.toFloat();
     const auto y = [&](float v) { return chart.getY() + (hi - v) / (hi - lo) * chart.getHeight(); };
     const float w = chart.getWidth() / static_cast<float>(correction.notes.size());
@@ -880,38 +906,53 @@ void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> are
         g.drawDashedLine({chart.getX(), ry, chart.getRight(), ry}, dashes, 2, 1.2f);
     }
 
+    const juce::Rectangle<float> labels{chart.getX(), chart.getBottom(), chart.getWidth(),
+                                        static_cast<float>(statsLabelHeight)};
     for (size_t i = 0; i < correction.notes.size(); ++i)
     {
         const auto& note = correction.notes[i];
         const float x = chart.getX() + static_cast<float>(i) * w;
         if (note.observed)
-        {
-            const float top = y(note.phon);
-            const juce::Rectangle<float> bar{x + 0.5f, top, std::max(1.0f, w - 1.0f),
-                                             std::max(0.0f, chart.getBottom() - top)};
-            const bool boost = note.harmCorrection > 1.0f;
-            const bool over = note.harmCorrection < -1.0f;
-            const auto fill = boost  ? TavelornLookAndFeel::Fill::Hatch
-                              : over ? TavelornLookAndFeel::Fill::Dots
-                                     : TavelornLookAndFeel::Fill::Solid;
-            const auto colour = boost ? theme::corrBoost : over ? theme::corrOver : theme::corrOk;
-            TavelornLookAndFeel::fillPattern(g, bar, fill, colour.withAlpha(0.6f));
-            g.setColour(theme::textParam.withAlpha(0.5f));
-            g.drawLine(x + w / 2.0f, y(note.phonHigh), x + w / 2.0f, y(note.phonLow), 1.0f);
-        }
+            drawNoteBar(g, note, {x, chart.getY(), w, chart.getHeight()}, y(note.phon),
+                        y(note.phonHigh), y(note.phonLow));
         const int midi = correction.midiLow + static_cast<int>(i);
-        const int pitchClass = ((midi % 12) + 12) % 12;
-        if (pitchClass == 0 || pitchClass == 4 || pitchClass == 7)
+        if (isChartLabelNote(midi))
         {
             g.setColour(theme::textScale);
             g.setFont(type::value(9.5f, 0.0f));
-            g.drawText(noteName(midi),
-                       juce::Rectangle<float>(x, static_cast<float>(labels.getY()),
-                                              std::max(w, 20.0f),
-                                              static_cast<float>(labels.getHeight())),
+            g.drawText(noteName(midi), labels.withX(x).withWidth(std::max(w, minChartLabelWidth)),
                        juce::Justification::centredLeft, true);
         }
     }
+}
+
+void PresenceRebuildPanel::drawNoteBar(juce::Graphics& g, const learn::NoteCorrection& note,
+                                       juce::Rectangle<float> column, float top, float rangeTop,
+                                       float rangeBottom)
+{
+    // The bar rises from the chart's bottom to the note's loudness; its fill says whether
+    // the correction boosts it, cuts it or leaves it.
+    const float x = column.getX();
+    const float w = column.getWidth();
+    const juce::Rectangle<float> bar{x + 0.5f, top, std::max(1.0f, w - 1.0f),
+                                     std::max(0.0f, column.getBottom() - top)};
+    const bool boost = note.harmCorrection > correctionShownPhon;
+    const bool over = note.harmCorrection < -correctionShownPhon;
+    const auto fill = boost  ? TavelornLookAndFeel::Fill::Hatch
+                      : over ? TavelornLookAndFeel::Fill::Dots
+                             : TavelornLookAndFeel::Fill::Solid;
+    const auto colour = boost ? theme::corrBoost : over ? theme::corrOver : theme::corrOk;
+    TavelornLookAndFeel::fillPattern(g, bar, fill, colour.withAlpha(0.6f));
+    // The note's spread, from its 10th to its 90th percentile.
+    g.setColour(theme::textParam.withAlpha(0.5f));
+    g.drawLine(x + w / 2.0f, rangeTop, x + w / 2.0f, rangeBottom, 1.0f);
+}
+
+bool PresenceRebuildPanel::isChartLabelNote(int midi)
+{
+    // C, E and G of every octave: enough names to read the chart by, never crowded.
+    const int pitchClass = ((midi % 12) + 12) % 12;
+    return pitchClass == 0 || pitchClass == 4 || pitchClass == 7;
 }
 
 } // namespace tavelorn::ui

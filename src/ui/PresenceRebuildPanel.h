@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TavelornAudioProcessor;
 
@@ -107,6 +108,22 @@ public:
     void drawDrives(juce::Graphics&, juce::Rectangle<int> area) const;
     void drawEnvelope(juce::Graphics&, juce::Rectangle<int> area) const;
     void drawStats(juce::Graphics&, juce::Rectangle<int> area) const;
+    /** "Analyzed 15.2s · Observed range D1 - F#1 · deviation ... · model Δ ..." */
+    juce::String statsHeaderText() const;
+    /** The per-note chart of the correction table in its bounds. */
+    void drawCorrectionChart(juce::Graphics&, juce::Rectangle<int> chartBounds) const;
+    static void drawNoteBar(juce::Graphics&, const learn::NoteCorrection& note,
+                            juce::Rectangle<float> column, float top, float rangeTop,
+                            float rangeBottom);
+    static bool isChartLabelNote(int midi);
+    /** The chart's phon range, top and bottom. */
+    struct PhonScale
+    {
+        float hi = 0.0f;
+        float lo = 0.0f;
+    };
+    /** Nothing when no note was observed. */
+    static std::optional<PhonScale> phonScaleFor(const learn::CorrectionTable& table);
 
     juce::TextButton& getRecordNewButton() { return recordNewButton; }
     juce::TextButton& getPauseButton() { return pauseButton; }
