@@ -241,9 +241,14 @@ void SubSupportPanel::addSliderCaption(juce::Label& label, const char* text)
     label.setJustificationType(juce::Justification::centredRight);
 }
 
-void SubSupportPanel::addComboBox(juce::ComboBox& box, const juce::StringArray& items)
+void SubSupportPanel::addComboBox(juce::ComboBox& box, const juce::ParameterID& parameter)
 {
-    box.addItemList(items, 1);
+    // Item n + 1 is choice n: the attachment maps the parameter's index to the item so.
+    const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(
+        processor.parameters.getParameter(parameter.getParamID()));
+    jassert(choice != nullptr);
+    if (choice != nullptr)
+        box.addItemList(choice->choices, 1);
     sectionsContent.addAndMakeVisible(box);
 }
 
@@ -254,7 +259,7 @@ void SubSupportPanel::buildSubSection()
     addSectionCaption(octaveCaption, "Octave");
     styleKnob(subAmount);
     styleKnob(subPhase);
-    addComboBox(subOctave, {"Auto", "0", "-1"});
+    addComboBox(subOctave, params::subOctave);
 
     autoLevelLabel.setText(type::caps("auto level & envelope"), juce::dontSendNotification);
     autoLevelLabel.setFont(type::label(9.5f, 0.14f));
@@ -283,7 +288,7 @@ void SubSupportPanel::buildHarmSection()
     styleKnob(harmAmount);
     styleCaptionedSlider(harmAttack, 52);
     styleCaptionedSlider(harmSustain, 40);
-    addComboBox(harmMode, {"Natural", "Normal"});
+    addComboBox(harmMode, params::harmMode);
 
     resetButton.setButtonText("RESET");
     resetButton.setColour(juce::TextButton::textColourOffId, theme::textMuted);
@@ -300,7 +305,7 @@ void SubSupportPanel::buildSatSection()
     styleKnob(satAmount);
     styleCaptionedSlider(satBandLow, 76);
     styleCaptionedSlider(satBandHigh, 76);
-    addComboBox(satType, {"Classic", "Tube", "Tape", "Transistor", "Fuzz"});
+    addComboBox(satType, params::satType);
 }
 
 void SubSupportPanel::buildEqSection()
@@ -313,7 +318,7 @@ void SubSupportPanel::buildCompSection()
 {
     addSectionCaption(compCaption, "Comp");
     styleKnob(compAmount);
-    addComboBox(compMode, {"Fill", "Level"});
+    addComboBox(compMode, params::compMode);
 }
 
 void SubSupportPanel::buildWideSection()
@@ -326,7 +331,7 @@ void SubSupportPanel::buildWideSection()
     styleKnob(wideLowHz);
     styleBareSlider(wideRate);
     styleBareSlider(wideDepth);
-    addComboBox(wideMode, {"Chorus", "Ensemble", "Dimension"});
+    addComboBox(wideMode, params::wideMode);
 
     monoButton.setButtonText("MONO");
     monoButton.setColour(juce::TextButton::textColourOffId, theme::textScale);

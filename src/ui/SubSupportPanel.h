@@ -155,7 +155,8 @@ private:
     void addSectionCaption(juce::Label&, const char* text);
     void addSmallCaption(juce::Label&, const char* text);
     void addSliderCaption(juce::Label&, const char* text);
-    void addComboBox(juce::ComboBox&, const juce::StringArray& items);
+    /** The box lists the choice parameter's own items, in its order. */
+    void addComboBox(juce::ComboBox&, const juce::ParameterID& parameter);
 
     void layoutSub(juce::Rectangle<int> column, juce::Rectangle<int> right);
     void layoutHarm(juce::Rectangle<int> column, juce::Rectangle<int> right);

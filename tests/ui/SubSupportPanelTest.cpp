@@ -227,6 +227,40 @@ TEST(SubSupportPanel, ModuleSwitchGreysItsControls)
     EXPECT_NE(f.panel->getStatusReadout().getText(), "SUB is off - enable SUB in the top bar");
 }
 
+// Each mode box lists its choice parameter's own items, in order, and follows the parameter.
+TEST(SubSupportPanel, ModeBoxesListTheirParametersChoices)
+{
+    PanelFixture f;
+    std::vector<juce::ComboBox*> boxes;
+    for (int m = 0; m < SubSupportPanel::moduleCount; ++m)
+        for (auto* control : f.panel->moduleControls(static_cast<SubSupportPanel::Module>(m)))
+            if (auto* box = dynamic_cast<juce::ComboBox*>(control))
+                boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 5u);
+
+    for (const auto* id : {&params::subOctave, &params::harmMode, &params::satType,
+                           &params::compMode, &params::wideMode})
+    {
+        const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(
+            f.processor.parameters.getParameter(id->getParamID()));
+        ASSERT_NE(choice, nullptr) << id->getParamID();
+        const int last = choice->choices.size() - 1;
+        setPlain(f.processor, *id, static_cast<float>(last));
+        int listing = 0;
+        for (const auto* box : boxes)
+        {
+            juce::StringArray items;
+            for (int i = 0; i < box->getNumItems(); ++i)
+                items.add(box->getItemText(i));
+            if (items != choice->choices)
+                continue;
+            ++listing;
+            EXPECT_EQ(box->getText(), choice->choices[last]) << id->getParamID();
+        }
+        EXPECT_EQ(listing, 1) << id->getParamID();
+    }
+}
+
 bool outputIsMono(PanelFixture& f)
 {
     juce::AudioBuffer<float> buffer(2, block);
