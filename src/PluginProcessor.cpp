@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "EngineRecords.h"
 #include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
@@ -240,39 +241,38 @@ void TavelornAudioProcessor::pushOutputWaveform(const juce::AudioBuffer<float>& 
                                              waveformNote(state));
 }
 
+tavelorn::engines::RawValues TavelornAudioProcessor::loadRawValues() const
+{
+    tavelorn::engines::RawValues v;
+    for (size_t m = 0; m < v.enabled.size(); ++m)
+        v.enabled[m] = raw.moduleEnabled[m]->load();
+    v.subAmount = raw.subAmount->load();
+    v.subOctave = raw.subOctave->load();
+    v.subPhase = raw.subPhase->load();
+    v.harmAmount = raw.harmAmount->load();
+    v.harmMode = raw.harmMode->load();
+    v.harmAttackMs = raw.harmAttackMs->load();
+    v.harmSustain = raw.harmSustain->load();
+    v.satType = raw.satType->load();
+    v.satAmount = raw.satAmount->load();
+    v.satRangeLoHz = raw.satRangeLoHz->load();
+    v.satRangeHiHz = raw.satRangeHiHz->load();
+    v.presenceAmount = raw.presenceAmount->load();
+    v.compAmount = raw.compAmount->load();
+    v.compMode = raw.compMode->load();
+    v.wideAmount = raw.wideAmount->load();
+    v.wideRate = raw.wideRate->load();
+    v.wideDepth = raw.wideDepth->load();
+    v.wideMode = raw.wideMode->load();
+    v.wideLowHz = raw.wideLowHz->load();
+    v.wideHighHz = raw.wideHighHz->load();
+    return v;
+}
+
 TavelornAudioProcessor::ModuleSwitches
 TavelornAudioProcessor::readModuleSwitches(bool bypassed) const
 {
-    ModuleSwitches switches{};
-    if (bypassed)
-        return switches;
-    for (size_t m = 0; m < switches.size(); ++m)
-        switches[m] = on(raw.moduleEnabled[m]);
-    return switches;
-}
-
-tavelorn::wide::WideEngine::Params TavelornAudioProcessor::wideParams(bool enabled) const
-{
-    tavelorn::wide::WideEngine::Params p;
-    p.enabled = enabled;
-    p.amount = raw.wideAmount->load();
-    p.rate = raw.wideRate->load();
-    p.depth = raw.wideDepth->load();
-    p.mode = tavelorn::params::choiceIndex(raw.wideMode->load());
-    p.lowHz = raw.wideLowHz->load();
-    p.highHz = raw.wideHighHz->load();
-    return p;
-}
-
-tavelorn::sat::SatEngine::Params TavelornAudioProcessor::satParams(bool enabled) const
-{
-    tavelorn::sat::SatEngine::Params p;
-    p.enabled = enabled;
-    p.type = tavelorn::params::choiceIndex(raw.satType->load());
-    p.amount = raw.satAmount->load();
-    p.rangeLoHz = raw.satRangeLoHz->load();
-    p.rangeHiHz = raw.satRangeHiHz->load();
-    return p;
+    return tavelorn::engines::switchesFrom(loadRawValues(), bypassed);
 }
 
 void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
@@ -294,50 +294,6 @@ void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
     }
 }
 
-tavelorn::sub::SubEngine::Params TavelornAudioProcessor::subParams(bool enabled) const
-{
-    tavelorn::sub::SubEngine::Params p;
-    p.enabled = enabled;
-    p.amount = raw.subAmount->load();
-    p.octaveMode = static_cast<tavelorn::sub::OctaveMode>(
-        juce::jlimit(0, 2, tavelorn::params::choiceIndex(raw.subOctave->load())));
-    p.phaseDegrees = raw.subPhase->load();
-    return p;
-}
-
-tavelorn::sub::HarmEngine::Params TavelornAudioProcessor::harmParams(bool enabled) const
-{
-    tavelorn::sub::HarmEngine::Params p;
-    p.enabled = enabled;
-    p.amount = raw.harmAmount->load();
-    p.natural = raw.harmMode->load() < 0.5f; // item 0, "Natural"
-    p.attackMs = raw.harmAttackMs->load();
-    p.sustain = raw.harmSustain->load();
-    const auto& partials = analysisChain.latestPartialLevels();
-    p.fundamentalDb = partials.fundamentalDb;
-    p.harmonic2Db = partials.harmonic2Db;
-    p.harmonic3Db = partials.harmonic3Db;
-    return p;
-}
-
-tavelorn::sub::PresenceEqEngine::Params TavelornAudioProcessor::presenceParams(bool enabled) const
-{
-    tavelorn::sub::PresenceEqEngine::Params p;
-    p.enabled = enabled;
-    p.amount = raw.presenceAmount->load();
-    return p;
-}
-
-tavelorn::sub::CompEngine::Params TavelornAudioProcessor::compParams(bool enabled) const
-{
-    tavelorn::sub::CompEngine::Params p;
-    p.enabled = enabled;
-    p.amount = raw.compAmount->load();
-    p.mode = raw.compMode->load() > 0.5f ? tavelorn::sub::CompEngine::levelMode
-                                         : tavelorn::sub::CompEngine::fillMode;
-    return p;
-}
-
 TavelornAudioProcessor::ChainInputs
 TavelornAudioProcessor::gatherChainInputs(const ModuleSwitches& switches) const
 {
@@ -345,12 +301,17 @@ TavelornAudioProcessor::gatherChainInputs(const ModuleSwitches& switches) const
     inputs.mono = analysisChain.lastMonoBlock();
     inputs.note = analysisChain.currentNoteState();
     inputs.profile = currentProfile();
-    inputs.sub = subParams(switches[module::sub]);
-    inputs.harm = harmParams(switches[module::harm]);
-    inputs.presence = presenceParams(switches[module::eq]);
-    inputs.comp = compParams(switches[module::comp]);
-    inputs.wide = wideParams(switches[module::wide]);
-    inputs.sat = satParams(switches[module::sat]);
+    const auto records = tavelorn::engines::recordsFrom(loadRawValues(), switches);
+    inputs.sub = records.sub;
+    inputs.harm = records.harm;
+    const auto& partials = analysisChain.latestPartialLevels();
+    inputs.harm.fundamentalDb = partials.fundamentalDb;
+    inputs.harm.harmonic2Db = partials.harmonic2Db;
+    inputs.harm.harmonic3Db = partials.harmonic3Db;
+    inputs.presence = records.presence;
+    inputs.comp = records.comp;
+    inputs.wide = records.wide;
+    inputs.sat = records.sat;
     return inputs;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainOrder.h"
+#include "EngineRecords.h"
 #include "dsp/AnalysisChain.h"
 #include "dsp/DryPath.h"
 #include "dsp/MonoTap.h"
@@ -180,12 +181,8 @@ private:
     void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
     void takeChainOrder(bool anyModuleOn);
     // Each engine's parameter record for this block; enabled already accounts for bypass.
-    tavelorn::sub::SubEngine::Params subParams(bool enabled) const;
-    tavelorn::sub::HarmEngine::Params harmParams(bool enabled) const;
-    tavelorn::sub::PresenceEqEngine::Params presenceParams(bool enabled) const;
-    tavelorn::sub::CompEngine::Params compParams(bool enabled) const;
-    tavelorn::wide::WideEngine::Params wideParams(bool enabled) const;
-    tavelorn::sat::SatEngine::Params satParams(bool enabled) const;
+    /** Audio thread: the engines' parameter values through the cached pointers. */
+    tavelorn::engines::RawValues loadRawValues() const;
     void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const ChainInputs& inputs);
     void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;

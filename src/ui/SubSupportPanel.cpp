@@ -1,6 +1,7 @@
 #include "ui/SubSupportPanel.h"
 
 #include "ChainOrder.h"
+#include "EngineRecords.h"
 #include "ModuleTable.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
@@ -789,20 +790,23 @@ void SubSupportPanel::updateSubReadouts()
 
 SubSupportPanel::PlotViews SubSupportPanel::readPlotViews() const
 {
+    // The records the engines get from the same values, bypass aside.
+    const auto values = engines::readRawValues(processor.parameters);
+    const auto records = engines::recordsFrom(values, engines::switchesFrom(values, false));
     PlotViews v;
-    v.harm.enabled = isOn(params::harmEnabled);
-    v.harm.natural = raw(params::harmMode) < 0.5f;
+    v.harm.enabled = records.harm.enabled;
+    v.harm.natural = records.harm.natural;
     v.harm.snapshot = processor.harmEngine.snapshot();
 
-    v.sat.enabled = isOn(params::satEnabled);
-    v.sat.type = params::choiceIndex(raw(params::satType));
-    v.sat.amountPct = raw(params::satAmount);
-    v.sat.loHz = raw(params::satRangeLoHz);
-    v.sat.hiHz = raw(params::satRangeHiHz);
+    v.sat.enabled = records.sat.enabled;
+    v.sat.type = records.sat.type;
+    v.sat.amountPct = records.sat.amount;
+    v.sat.loHz = records.sat.rangeLoHz;
+    v.sat.hiHz = records.sat.rangeHiHz;
     v.sat.signal = processor.satEngine.snapshot().active;
 
-    v.eq.enabled = isOn(params::presenceEnabled);
-    v.eq.amountPct = raw(params::presenceAmount);
+    v.eq.enabled = records.presence.enabled;
+    v.eq.amountPct = records.presence.amount;
     v.eq.curveValid = curveCache.valid;
     v.eq.cutDb = &curveCache.cutDb;
     v.eq.snapshot = processor.presenceEq.snapshot();
@@ -811,15 +815,15 @@ SubSupportPanel::PlotViews SubSupportPanel::readPlotViews() const
     v.eq.postEqDb = &postEqFft.spectrum();
     v.eq.postEqBinHz = postEqFft.binHz();
 
-    v.comp.enabled = isOn(params::compEnabled);
-    v.comp.amountPct = raw(params::compAmount);
-    v.comp.levelMode = raw(params::compMode) > 0.5f;
+    v.comp.enabled = records.comp.enabled;
+    v.comp.amountPct = records.comp.amount;
+    v.comp.levelMode = records.comp.mode == sub::CompEngine::levelMode;
     v.comp.snapshot = processor.compEngine.snapshot();
     v.comp.history = &compHistory;
     v.comp.historyPos = compHistoryPos;
 
-    v.wide.enabled = isOn(params::wideEnabled);
-    v.wide.amountPct = raw(params::wideAmount);
+    v.wide.enabled = records.wide.enabled;
+    v.wide.amountPct = records.wide.amount;
     v.wide.snapshot = processor.wideEngine.snapshot();
     return v;
 }
