@@ -10,6 +10,33 @@ namespace
 namespace m = state::module;
 } // namespace
 
+const std::array<RawField, rawFieldCount>& rawFields()
+{
+    static const std::array<RawField, rawFieldCount> fields{{
+        {&params::subAmount, &RawValues::subAmount},
+        {&params::subOctave, &RawValues::subOctave},
+        {&params::subPhase, &RawValues::subPhase},
+        {&params::harmAmount, &RawValues::harmAmount},
+        {&params::harmMode, &RawValues::harmMode},
+        {&params::harmAttackMs, &RawValues::harmAttackMs},
+        {&params::harmSustain, &RawValues::harmSustain},
+        {&params::satType, &RawValues::satType},
+        {&params::satAmount, &RawValues::satAmount},
+        {&params::satRangeLoHz, &RawValues::satRangeLoHz},
+        {&params::satRangeHiHz, &RawValues::satRangeHiHz},
+        {&params::presenceAmount, &RawValues::presenceAmount},
+        {&params::compAmount, &RawValues::compAmount},
+        {&params::compMode, &RawValues::compMode},
+        {&params::wideAmount, &RawValues::wideAmount},
+        {&params::wideRate, &RawValues::wideRate},
+        {&params::wideDepth, &RawValues::wideDepth},
+        {&params::wideMode, &RawValues::wideMode},
+        {&params::wideLowHz, &RawValues::wideLowHz},
+        {&params::wideHighHz, &RawValues::wideHighHz},
+    }};
+    return fields;
+}
+
 RawValues readRawValues(const juce::AudioProcessorValueTreeState& parameters)
 {
     const auto value = [&parameters](const juce::ParameterID& id)
@@ -20,26 +47,8 @@ RawValues readRawValues(const juce::AudioProcessorValueTreeState& parameters)
     RawValues v;
     for (const auto& module : modules::table())
         v.enabled[static_cast<size_t>(module.id)] = value(*module.enabled);
-    v.subAmount = value(params::subAmount);
-    v.subOctave = value(params::subOctave);
-    v.subPhase = value(params::subPhase);
-    v.harmAmount = value(params::harmAmount);
-    v.harmMode = value(params::harmMode);
-    v.harmAttackMs = value(params::harmAttackMs);
-    v.harmSustain = value(params::harmSustain);
-    v.satType = value(params::satType);
-    v.satAmount = value(params::satAmount);
-    v.satRangeLoHz = value(params::satRangeLoHz);
-    v.satRangeHiHz = value(params::satRangeHiHz);
-    v.presenceAmount = value(params::presenceAmount);
-    v.compAmount = value(params::compAmount);
-    v.compMode = value(params::compMode);
-    v.wideAmount = value(params::wideAmount);
-    v.wideRate = value(params::wideRate);
-    v.wideDepth = value(params::wideDepth);
-    v.wideMode = value(params::wideMode);
-    v.wideLowHz = value(params::wideLowHz);
-    v.wideHighHz = value(params::wideHighHz);
+    for (const auto& field : rawFields())
+        v.*field.value = value(*field.id);
     return v;
 }
 

@@ -43,6 +43,17 @@ struct RawValues
     float wideHighHz = 0.0f;
 };
 
+/** An engine parameter beside the field of RawValues that holds its value. */
+struct RawField
+{
+    const juce::ParameterID* id = nullptr;
+    float RawValues::*value = nullptr;
+};
+inline constexpr int rawFieldCount = 20;
+/** Every field of RawValues but the switches, with its parameter: the one list both ways of
+    reading the values go through. */
+const std::array<RawField, rawFieldCount>& rawFields();
+
 /** Whether each module is on, by module number: its switch, and nothing while bypassed. */
 using Switches = std::array<bool, state::module::count>;
 

@@ -52,31 +52,14 @@ void TavelornAudioProcessor::cacheRawParameters()
     };
     raw.outputGain = find(p::outputGain);
     raw.bypass = find(p::bypass);
-    raw.subAmount = find(p::subAmount);
-    raw.subOctave = find(p::subOctave);
-    raw.subPhase = find(p::subPhase);
-    raw.harmAmount = find(p::harmAmount);
-    raw.harmMode = find(p::harmMode);
-    raw.harmAttackMs = find(p::harmAttackMs);
-    raw.harmSustain = find(p::harmSustain);
-    raw.satType = find(p::satType);
-    raw.satAmount = find(p::satAmount);
-    raw.satRangeLoHz = find(p::satRangeLoHz);
-    raw.satRangeHiHz = find(p::satRangeHiHz);
-    raw.presenceAmount = find(p::presenceAmount);
-    raw.compAmount = find(p::compAmount);
-    raw.compMode = find(p::compMode);
-    raw.wideAmount = find(p::wideAmount);
-    raw.wideRate = find(p::wideRate);
-    raw.wideDepth = find(p::wideDepth);
-    raw.wideMode = find(p::wideMode);
-    raw.wideLowHz = find(p::wideLowHz);
-    raw.wideHighHz = find(p::wideHighHz);
     raw.profileLowHz = find(p::profileLowHz);
     raw.profileRolloff = find(p::profileRolloff);
     raw.profileSubUpperHz = find(p::profileSubUpperHz);
     for (const auto& m : tavelorn::modules::table())
         raw.moduleEnabled[static_cast<size_t>(m.id)] = find(*m.enabled);
+    const auto& fields = tavelorn::engines::rawFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        raw.engineValues[i] = find(*fields[i].id);
 }
 
 juce::AudioProcessorParameter* TavelornAudioProcessor::getBypassParameter() const
@@ -171,11 +154,14 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     pushInputWaveform(n);
     dryPath.process(buffer);
 
+    // The parameters are read once per block: the switches and the records come from the
+    // same values.
     const bool bypassed = on(raw.bypass);
-    const ModuleSwitches switches = readModuleSwitches(bypassed);
+    const auto values = loadRawValues();
+    const ModuleSwitches switches = tavelorn::engines::switchesFrom(values, bypassed);
     const bool anyOn = std::any_of(switches.begin(), switches.end(), [](bool b) { return b; });
     takeChainOrder(anyOn);
-    runChain(buffer, n, gatherChainInputs(switches));
+    runChain(buffer, n, chainInputsFrom(values, switches));
     applyChainFade(buffer, n);
     applyMonoFoldDown(buffer, n);
 
@@ -246,26 +232,9 @@ tavelorn::engines::RawValues TavelornAudioProcessor::loadRawValues() const
     tavelorn::engines::RawValues v;
     for (size_t m = 0; m < v.enabled.size(); ++m)
         v.enabled[m] = raw.moduleEnabled[m]->load();
-    v.subAmount = raw.subAmount->load();
-    v.subOctave = raw.subOctave->load();
-    v.subPhase = raw.subPhase->load();
-    v.harmAmount = raw.harmAmount->load();
-    v.harmMode = raw.harmMode->load();
-    v.harmAttackMs = raw.harmAttackMs->load();
-    v.harmSustain = raw.harmSustain->load();
-    v.satType = raw.satType->load();
-    v.satAmount = raw.satAmount->load();
-    v.satRangeLoHz = raw.satRangeLoHz->load();
-    v.satRangeHiHz = raw.satRangeHiHz->load();
-    v.presenceAmount = raw.presenceAmount->load();
-    v.compAmount = raw.compAmount->load();
-    v.compMode = raw.compMode->load();
-    v.wideAmount = raw.wideAmount->load();
-    v.wideRate = raw.wideRate->load();
-    v.wideDepth = raw.wideDepth->load();
-    v.wideMode = raw.wideMode->load();
-    v.wideLowHz = raw.wideLowHz->load();
-    v.wideHighHz = raw.wideHighHz->load();
+    const auto& fields = tavelorn::engines::rawFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        v.*fields[i].value = raw.engineValues[i]->load();
     return v;
 }
 
@@ -297,11 +266,18 @@ void TavelornAudioProcessor::takeChainOrder(bool anyModuleOn)
 TavelornAudioProcessor::ChainInputs
 TavelornAudioProcessor::gatherChainInputs(const ModuleSwitches& switches) const
 {
+    return chainInputsFrom(loadRawValues(), switches);
+}
+
+TavelornAudioProcessor::ChainInputs
+TavelornAudioProcessor::chainInputsFrom(const tavelorn::engines::RawValues& values,
+                                        const ModuleSwitches& switches) const
+{
     ChainInputs inputs;
     inputs.mono = analysisChain.lastMonoBlock();
     inputs.note = analysisChain.currentNoteState();
     inputs.profile = currentProfile();
-    const auto records = tavelorn::engines::recordsFrom(loadRawValues(), switches);
+    const auto records = tavelorn::engines::recordsFrom(values, switches);
     inputs.sub = records.sub;
     inputs.harm = records.harm;
     const auto& partials = analysisChain.latestPartialLevels();

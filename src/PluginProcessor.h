@@ -142,31 +142,13 @@ private:
     {
         std::atomic<float>* outputGain = nullptr;
         std::atomic<float>* bypass = nullptr;
-        std::atomic<float>* subAmount = nullptr;
-        std::atomic<float>* subOctave = nullptr;
-        std::atomic<float>* subPhase = nullptr;
-        std::atomic<float>* harmAmount = nullptr;
-        std::atomic<float>* harmMode = nullptr;
-        std::atomic<float>* harmAttackMs = nullptr;
-        std::atomic<float>* harmSustain = nullptr;
-        std::atomic<float>* satType = nullptr;
-        std::atomic<float>* satAmount = nullptr;
-        std::atomic<float>* satRangeLoHz = nullptr;
-        std::atomic<float>* satRangeHiHz = nullptr;
-        std::atomic<float>* presenceAmount = nullptr;
-        std::atomic<float>* compAmount = nullptr;
-        std::atomic<float>* compMode = nullptr;
-        std::atomic<float>* wideAmount = nullptr;
-        std::atomic<float>* wideRate = nullptr;
-        std::atomic<float>* wideDepth = nullptr;
-        std::atomic<float>* wideMode = nullptr;
-        std::atomic<float>* wideLowHz = nullptr;
-        std::atomic<float>* wideHighHz = nullptr;
         std::atomic<float>* profileLowHz = nullptr;
         std::atomic<float>* profileRolloff = nullptr;
         std::atomic<float>* profileSubUpperHz = nullptr;
-        // Each module's switch, by module number.
+        // Each module's switch, by module number, and the engines' values in the order of
+        // engines::rawFields().
         std::array<std::atomic<float>*, tavelorn::state::module::count> moduleEnabled{};
+        std::array<std::atomic<float>*, tavelorn::engines::rawFieldCount> engineValues{};
     };
 
     void cacheRawParameters();
@@ -180,9 +162,10 @@ private:
     void pushInputWaveform(int numSamples);
     void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
     void takeChainOrder(bool anyModuleOn);
-    // Each engine's parameter record for this block; enabled already accounts for bypass.
     /** Audio thread: the engines' parameter values through the cached pointers. */
     tavelorn::engines::RawValues loadRawValues() const;
+    ChainInputs chainInputsFrom(const tavelorn::engines::RawValues& values,
+                                const ModuleSwitches& switches) const;
     void runChain(juce::AudioBuffer<float>& buffer, int numSamples, const ChainInputs& inputs);
     void applyChainFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void applyMonoFoldDown(juce::AudioBuffer<float>& buffer, int numSamples) const;
