@@ -359,23 +359,17 @@ void printHeader()
 }
 
 // Tracks and scores every recording of a fixture set, printing one row per file and the
-// set's total; the per-file scores come back for the per-recording goals.
-struct SetScore
+// set's total, which it returns.
+Score scoreSet(const juce::String& setName)
 {
     Score total;
-    std::vector<std::pair<std::string, Score>> files;
-};
-
-SetScore scoreSet(const juce::String& setName)
-{
-    SetScore result;
     const auto dir = fixturesDirectory().getChildFile(setName);
     auto wavs = dir.findChildFiles(juce::File::findFiles, false, "*.wav");
     wavs.sort();
     if (wavs.isEmpty())
     {
         ADD_FAILURE() << "no recordings in " << dir.getFullPathName();
-        return result;
+        return total;
     }
     const char* csvDir = std::getenv("TAVELORN_PITCH_ESTIMATES_DIR");
     printHeader();
@@ -394,13 +388,11 @@ SetScore scoreSet(const juce::String& setName)
         const auto references = noteReferences(regions, recording.samples, recording.sampleRate,
                                                wav.getFileName().toStdString());
         const Score s = score(regions, references, frames);
-        const auto name = wav.getFileNameWithoutExtension().toStdString();
-        printRow(name, s);
-        result.total.add(s);
-        result.files.emplace_back(name, s);
+        printRow(wav.getFileNameWithoutExtension().toStdString(), s);
+        total.add(s);
     }
-    printRow("TOTAL " + setName.toStdString(), result.total);
-    return result;
+    printRow("TOTAL " + setName.toStdString(), total);
+    return total;
 }
 
 // What holds on every set: digital silence never voices, the note hold never moves on one
@@ -418,8 +410,7 @@ void expectVoicingAndHold(const Score& total)
 
 TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
 {
-    const auto set = scoreSet("bass");
-    const auto& total = set.total;
+    const Score total = scoreSet("bass");
     expectVoicingAndHold(total);
 
     // The harmonic check takes back most of what the difference search gets wrong on slap
@@ -437,8 +428,7 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
 // Bass lines the tracker was never tuned on, all eight programs, notes up to C4.
 TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
 {
-    const auto set = scoreSet("bass-holdout");
-    const auto& total = set.total;
+    const Score total = scoreSet("bass-holdout");
     expectVoicingAndHold(total);
     // Measured when the set was made: 2.3 % gross errors (slap again: hold05's octave pops
     // over a low note still ringing, hold06's soft low slaps reading sharp in their first
