@@ -34,7 +34,7 @@ bench: build
 
 # The pitch tracker's per-recording accuracy table on both bass sets.
 pitch-accuracy: build
-	./$(BUILD_DIR)/tests/TavelornTests --gtest_filter='PitchAccuracy.*'
+	./$(BUILD_DIR)/tests/TavelornCoreTests --gtest_filter='PitchAccuracy.*'
 
 # Longer fuzzing by hand: make fuzz FUZZ_SECONDS=3600
 FUZZ_SECONDS ?= 600
