@@ -1,6 +1,7 @@
 #include "learn/CaptureSegment.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavelorn::learn
 {
@@ -10,6 +11,20 @@ void CaptureSegment::append(const float* data, int count, int blockSize)
         return;
 
     samples.insert(samples.end(), data, data + count);
+    extendOverview(data, count, blockSize);
+}
+
+CaptureSegment CaptureSegment::adopt(std::vector<float>&& samplesIn, int blockSize)
+{
+    CaptureSegment segment;
+    segment.samples = std::move(samplesIn);
+    segment.extendOverview(segment.samples.data(), static_cast<int>(segment.samples.size()),
+                           blockSize);
+    return segment;
+}
+
+void CaptureSegment::extendOverview(const float* data, int count, int blockSize)
+{
     for (int i = 0; i < count; ++i)
     {
         runMin = std::min(runMin, data[i]);

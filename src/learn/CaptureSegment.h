@@ -19,8 +19,13 @@ struct CaptureSegment
 
     /** Appends count samples and extends the overview in blocks of blockSize samples. */
     void append(const float* data, int count, int blockSize);
+    /** A segment that takes the samples over without copying them, with their overview. */
+    static CaptureSegment adopt(std::vector<float>&& samples, int blockSize);
     /** The number of samples divided by the rate; 0 when the rate is not positive. */
     double seconds(double sampleRate) const;
+
+private:
+    void extendOverview(const float* data, int count, int blockSize);
 };
 
 } // namespace tavelorn::learn

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <system_error>
 
@@ -110,11 +111,21 @@ void LearnCaptureService::prepare(double newSampleRate)
     // Reserved, not filled: the ring's memory becomes resident only as playing fills it, so an
     // instance nobody plays through does not hold three minutes of audio.
     autoRingCapacity = static_cast<size_t>(std::max(1.0, ringSamples));
+    startEmptyRing();
+    lastAutoStartSeconds = 0.0;
+}
+
+// Called with ringLock held. A ring lent to a running analysis is not waited for: it is
+// dropped when it comes back.
+void LearnCaptureService::startEmptyRing()
+{
     std::vector<float>().swap(autoRing);
     autoRing.reserve(autoRingCapacity);
     autoWriteIndex = 0;
     autoTotalSamples = 0;
-    lastAutoStartSeconds = 0.0;
+    autoRingLent = false;
+    ++autoRingGeneration;
+    autoPlayedWhileLent.clear();
 }
 
 double LearnCaptureService::sampleRate() const
@@ -220,7 +231,10 @@ void LearnCaptureService::discardStaleManualAudio()
 void LearnCaptureService::clearAutoCapture()
 {
     const juce::ScopedLock hold(ringLock);
-    autoRing.clear();
+    if (autoRingLent)
+        startEmptyRing();
+    else
+        autoRing.clear(); // keeps the reserve
     autoWriteIndex = 0;
     autoTotalSamples = 0;
     lastAutoStartSeconds = 0.0;
@@ -354,18 +368,63 @@ void LearnCaptureService::drainAutoNow()
     if (ready <= 0 || autoRingCapacity == 0)
         return;
     readFifo(autoFifo, autoFifoBuffer, autoScratch.data(), ready);
+    if (autoRingLent)
+        keepWhileLent(autoScratch.data(), static_cast<size_t>(ready));
+    else
+        writeToRing(autoScratch.data(), ready);
+    autoTotalSamples += ready;
+}
+
+// Called with ringLock held. Only the newest ring's worth can matter when the ring comes
+// home, however long the analysis took.
+void LearnCaptureService::keepWhileLent(const float* data, size_t count)
+{
+    autoPlayedWhileLent.insert(autoPlayedWhileLent.end(), data, data + count);
+    if (autoPlayedWhileLent.size() > autoRingCapacity)
+        autoPlayedWhileLent.erase(autoPlayedWhileLent.begin(),
+                                  autoPlayedWhileLent.end() -
+                                      static_cast<std::ptrdiff_t>(autoRingCapacity));
+}
+
+// Called with ringLock held and the ring at home.
+void LearnCaptureService::writeToRing(const float* data, size_t count)
+{
     const int ringSize = static_cast<int>(autoRingCapacity);
-    for (int i = 0; i < ready; ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        const float sample = autoScratch[static_cast<size_t>(i)];
         if (autoRing.size() < autoRingCapacity)
-            autoRing.push_back(sample); // within the reserve: never reallocates
+            autoRing.push_back(data[i]); // within the reserve: never reallocates
         else
-            autoRing[static_cast<size_t>(autoWriteIndex)] = sample;
+            autoRing[static_cast<size_t>(autoWriteIndex)] = data[i];
         if (++autoWriteIndex >= ringSize)
             autoWriteIndex = 0;
     }
-    autoTotalSamples += ready;
+}
+
+// Called with ringLock held. Unrolled in place (oldest first), the ring is handed over
+// whole: the analysis reads the very buffer the playing filled, so the automatic capture
+// never exists twice in memory.
+std::vector<float> LearnCaptureService::lendRing()
+{
+    if (autoRing.size() >= autoRingCapacity && autoWriteIndex > 0)
+        std::rotate(autoRing.begin(), autoRing.begin() + autoWriteIndex, autoRing.end());
+    autoWriteIndex = 0;
+    autoRingLent = true;
+    std::vector<float> lent;
+    lent.swap(autoRing);
+    return lent;
+}
+
+void LearnCaptureService::takeBackRing(std::vector<float> ring, std::uint64_t generation)
+{
+    const juce::ScopedLock hold(ringLock);
+    if (!autoRingLent || generation != autoRingGeneration)
+        return; // prepared or cleared meanwhile: this ring belongs to the past
+    autoRing = std::move(ring);
+    autoRingLent = false;
+    autoWriteIndex = autoRing.size() >= autoRingCapacity ? 0 : static_cast<int>(autoRing.size());
+    writeToRing(autoPlayedWhileLent.data(), autoPlayedWhileLent.size());
+    autoPlayedWhileLent.clear();
 }
 
 std::vector<CaptureSegment> LearnCaptureService::autoSnapshot() const
@@ -373,7 +432,7 @@ std::vector<CaptureSegment> LearnCaptureService::autoSnapshot() const
     const juce::ScopedLock hold(ringLock);
     std::vector<CaptureSegment> snapshot;
     const auto total = autoTotalSamples.load();
-    if (total <= 0 || autoRing.empty())
+    if (total <= 0 || autoRing.empty() || autoRingLent)
         return snapshot;
 
     auto& segment = snapshot.emplace_back();
@@ -392,9 +451,20 @@ std::vector<CaptureSegment> LearnCaptureService::autoSnapshot() const
 
 void LearnCaptureService::maybeStartAutoAnalysis()
 {
-    // A thread whose delivery could not be posted will never clear the flag itself.
+    // A thread whose delivery could not be posted will never clear the flag itself, nor
+    // bring the ring home.
     if (deliveryGate->undelivered.exchange(false))
+    {
+        std::vector<float> ring;
+        std::uint64_t generation = 0;
+        {
+            const std::lock_guard<std::mutex> hold(deliveryGate->lock);
+            ring.swap(deliveryGate->returnedRing);
+            generation = deliveryGate->returnedGeneration;
+        }
+        takeBackRing(std::move(ring), generation);
         autoRunning = false;
+    }
     if (autoDue())
         runAutoAnalysis();
 }
@@ -431,25 +501,37 @@ void LearnCaptureService::runAutoAnalysis()
     // The previous thread has delivered (autoRunning was clear) and is ending.
     waitForAutoAnalysisThread();
 
-    std::shared_ptr<const std::vector<CaptureSegment>> snapshot;
+    auto ring = std::make_shared<std::vector<float>>();
+    std::uint64_t generation = 0;
     double rate = 0.0;
     {
         const juce::ScopedLock hold(ringLock);
         lastAutoStartSeconds = autoSeconds();
-        snapshot = std::make_shared<const std::vector<CaptureSegment>>(autoSnapshot());
+        *ring = lendRing();
+        generation = autoRingGeneration;
         rate = currentSampleRate;
     }
 
-    // The thread touches no member: it works on its own copy and hands the result back
-    // through the gate, on the message thread.
+    // The thread touches no member: it owns the lent ring, puts it in the gate when done and
+    // hands the result back through the gate, on the message thread.
     auto gate = deliveryGate;
     auto analysis = autoAnalysis;
+    const int peakBlock = config.peakBlock;
     try
     {
         autoThread = std::thread(
-            [gate, snapshot, rate, analysis]
+            [gate, ring, generation, rate, analysis, peakBlock]
             {
-                auto result = analysis(*snapshot, rate, gate->cancelled);
+                std::vector<CaptureSegment> segments;
+                if (!ring->empty())
+                    segments.push_back(CaptureSegment::adopt(std::move(*ring), peakBlock));
+                auto result = analysis(segments, rate, gate->cancelled);
+                {
+                    const std::lock_guard<std::mutex> hold(gate->lock);
+                    if (!segments.empty())
+                        gate->returnedRing = std::move(segments.front().samples);
+                    gate->returnedGeneration = generation;
+                }
                 const bool posted = juce::MessageManager::callAsync(
                     [gate, delivered = std::move(result)]
                     {
@@ -463,12 +545,15 @@ void LearnCaptureService::runAutoAnalysis()
     }
     catch (const std::system_error&)
     {
+        takeBackRing(std::move(*ring), generation);
         autoRunning = false; // no thread: try again at a later tick
     }
 }
 
+// Called with the gate's lock held.
 void LearnCaptureService::deliverAutoResult(const LearnResult& result)
 {
+    takeBackRing(std::move(deliveryGate->returnedRing), deliveryGate->returnedGeneration);
     autoResult = result;
     hasAutoResult = result.isUsable();
     analysisChanged();

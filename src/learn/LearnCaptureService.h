@@ -144,7 +144,8 @@ public:
     /** Starts a background analysis of the ring when enough new playing has been collected:
         first after 20 s, then every 15 s more, back to back once the ring is full. */
     void maybeStartAutoAnalysis();
-    /** The ring as one segment, oldest sample first; empty while the ring is. */
+    /** The ring as one segment, oldest sample first; empty while the ring is, and while a
+        background analysis holds it. */
     std::vector<CaptureSegment> autoSnapshot() const;
 
     /** Message thread: replaces the background analysis (tests slow it down or count it). */
@@ -162,6 +163,9 @@ private:
         LearnCaptureService* service = nullptr;
         std::atomic<bool> cancelled{false};
         std::atomic<bool> undelivered{false}; // no message manager took the delivery
+        // The lent ring on its way home, and which ring it was (guarded by lock).
+        std::vector<float> returnedRing;
+        std::uint64_t returnedGeneration = 0;
     };
 
     bool autoDue() const;
@@ -170,6 +174,11 @@ private:
     void discardStaleManualAudio();
     void startSegment();
     void clearAutoCapture();
+    void startEmptyRing();
+    void writeToRing(const float* data, size_t count);
+    void keepWhileLent(const float* data, size_t count);
+    std::vector<float> lendRing();
+    void takeBackRing(std::vector<float> ring, std::uint64_t generation);
     void contentChanged() { ++contentVersionCounter; }
     void analysisChanged()
     {
@@ -205,6 +214,12 @@ private:
     std::vector<float> autoRing; // grows to autoRingCapacity as it fills, then wraps
     size_t autoRingCapacity = 0;
     int autoWriteIndex = 0;
+    // While a background analysis reads the ring, the playing waits here in order and joins
+    // the ring when it comes back; a ring that comes back after a prepare or a clear (a newer
+    // generation) is dropped.
+    bool autoRingLent = false;
+    std::uint64_t autoRingGeneration = 0;
+    std::vector<float> autoPlayedWhileLent;
     std::atomic<std::int64_t> autoTotalSamples{0};
     double lastAutoStartSeconds = 0.0;
     std::atomic<bool> autoRunning{false};

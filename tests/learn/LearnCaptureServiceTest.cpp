@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -517,6 +518,103 @@ TEST(LearnCaptureService, OneBackgroundAnalysisAtATimeDeliveredOnTheMessageThrea
     EXPECT_GE(dispatchPendingMessages(), 1);
     EXPECT_FALSE(rig.service->autoAnalysisRunning());
     EXPECT_TRUE(rig.service->analysisIsAuto());
+}
+
+// An analysis that holds on until released and notes what it was given.
+struct HeldAnalysis
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    size_t size = 0;
+    size_t capacity = 0;
+    bool inOrder = false;
+    float first = -1.0f;
+
+    LearnCaptureService::AnalysisFunction function()
+    {
+        return [this](const std::vector<CaptureSegment>& segments, double,
+                      const std::atomic<bool>& cancel)
+        {
+            const auto& samples = segments.at(0).samples;
+            size = samples.size();
+            capacity = samples.capacity();
+            first = samples.front();
+            inOrder =
+                std::adjacent_find(samples.begin(), samples.end(),
+                                   [](float a, float b) { return b != a + 1.0f; }) == samples.end();
+            started = true;
+            while (!release && !cancel)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return usableResult();
+        };
+    }
+};
+
+TEST(LearnCaptureService, TheAnalysisReadsTheRingItselfWhileThePlayingWaitsInOrder)
+{
+    // The ring is lent to the analysis, not copied: the analysis gets the ring's own buffer
+    // (its whole reserve, where a copy would hold only what was played), oldest first even
+    // after the ring wrapped. What is played meanwhile joins the ring in order when it comes
+    // home, so the automatic capture never exists twice in memory and loses nothing.
+    AutoRig rig;
+    const auto play100ms = [&]
+    {
+        std::vector<float> block(100);
+        for (auto& x : block)
+            x = static_cast<float>(rig.pushed++);
+        rig.service->pushAutoAudio(block.data(), 100);
+        rig.service->drainAutoNow();
+    };
+    const auto playWhileHeld = [&](HeldAnalysis& held)
+    {
+        rig.service->setAutoAnalysis(held.function());
+        while (!rig.service->autoAnalysisRunning())
+        {
+            play100ms();
+            rig.service->maybeStartAutoAnalysis();
+        }
+        while (!held.started)
+            std::this_thread::yield();
+        for (int i = 0; i < 50; ++i) // 5 s of playing while the analysis runs
+            play100ms();
+        EXPECT_TRUE(rig.service->autoSnapshot().empty()); // the ring is away
+        held.release = true;
+        finishAutoAnalysis(*rig.service);
+    };
+    const auto expectRingHoldsTheNewest = [&](size_t count)
+    {
+        const auto snapshot = rig.service->autoSnapshot();
+        ASSERT_EQ(snapshot.size(), 1u);
+        const auto& samples = snapshot[0].samples;
+        ASSERT_EQ(samples.size(), count);
+        EXPECT_EQ(samples.front(),
+                  static_cast<float>(rig.pushed - static_cast<std::int64_t>(count)));
+        EXPECT_EQ(samples.back(), static_cast<float>(rig.pushed - 1));
+        EXPECT_TRUE(std::adjacent_find(samples.begin(), samples.end(),
+                                       [](float a, float b)
+                                       { return b != a + 1.0f; }) == samples.end());
+    };
+
+    HeldAnalysis atTwentySeconds;
+    playWhileHeld(atTwentySeconds);
+    EXPECT_EQ(atTwentySeconds.size, 20000u);
+    EXPECT_EQ(atTwentySeconds.capacity, 180000u); // the ring's reserve: not a copy
+    EXPECT_TRUE(atTwentySeconds.inOrder);
+    expectRingHoldsTheNewest(25000);
+
+    rig.service->setAutoAnalysis([](const std::vector<CaptureSegment>&, double,
+                                    const std::atomic<bool>&) { return usableResult(); });
+    for (int i = 0; i < 1800; ++i) // past the ring's length: it has wrapped
+        rig.tick();
+    HeldAnalysis wrapped;
+    playWhileHeld(wrapped);
+    EXPECT_EQ(wrapped.size, 180000u);
+    EXPECT_TRUE(wrapped.inOrder);
+    EXPECT_EQ(wrapped.first, static_cast<float>(rig.pushed - 50 * 100 - 180000));
+    expectRingHoldsTheNewest(180000);
+    for (int i = 0; i < 7; ++i) // and it goes on filling where it left off
+        rig.tick();
+    expectRingHoldsTheNewest(180000);
 }
 
 TEST(LearnCaptureService, ResetDuringAnAnalysisIsFollowedByItsDelivery)
