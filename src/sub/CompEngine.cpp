@@ -58,21 +58,14 @@ void CompEngine::reset()
 
 void CompEngine::clearState()
 {
-    detectorLowpass = 0.0f;
-    detectorMeanSquare = 0.0f;
-    fillEnvelope = 0.0f;
-    levelEnvelope = 0.0f;
-    smoothedDelta = 0.0f;
-    inputMeanSquare = 0.0f;
-    outputMeanSquare = 0.0f;
+    state = {};
 }
 
 bool CompEngine::stateIsFinite() const
 {
-    return std::isfinite(detectorLowpass) && std::isfinite(detectorMeanSquare) &&
-           std::isfinite(fillEnvelope) && std::isfinite(levelEnvelope) &&
-           std::isfinite(smoothedDelta) && std::isfinite(inputMeanSquare) &&
-           std::isfinite(outputMeanSquare);
+    return std::isfinite(state.lowpass) && std::isfinite(state.meanSquare) &&
+           std::isfinite(state.fill) && std::isfinite(state.level) && std::isfinite(state.delta) &&
+           std::isfinite(state.inMs) && std::isfinite(state.outMs);
 }
 
 float CompEngine::onePoleCoef(float hz) const
@@ -89,6 +82,42 @@ float CompEngine::onePoleTimeCoef(float ms) const
 float CompEngine::toDb(float x)
 {
     return x > kc::minLevel ? 20.0f * std::log10(x) : kc::floorDb;
+}
+
+inline float CompEngine::gainFor(float x, Recursion& r, const BlockLaw& law) const
+{
+    r.lowpass += hpCoef * (x - r.lowpass);
+    const float d = x - r.lowpass; // above 120 Hz, first order
+    const float d2 = d * d;
+    r.meanSquare += rmsCoef * (d2 - r.meanSquare);
+    const float rms = std::sqrt(std::max(0.0f, r.meanSquare));
+    const bool open = rms > gateLevel;
+
+    // Silence neither drags the references down nor disturbs the match.
+    if (open)
+    {
+        r.fill = r.fill <= 0.0f
+                     ? rms
+                     : r.fill + (rms > r.fill ? fillRiseCoef : fillFallCoef) * (rms - r.fill);
+        r.level = r.level <= 0.0f ? rms : r.level + levelCoef * (rms - r.level);
+    }
+    const float ref = law.levelling ? r.level : r.fill;
+    float target = 0.0f;
+    if (open && ref > kc::minLevel && rms > kc::minLevel)
+        target = targetGain(ref / rms, law.levelling) - 1.0f;
+
+    r.delta += deltaCoef * (target - r.delta);
+    float gain = std::max(law.minGain, 1.0f + law.amount * r.delta);
+
+    if (open)
+    {
+        const float dg = d * gain;
+        r.inMs += matchCoef * (d2 - r.inMs);
+        r.outMs += matchCoef * (dg * dg - r.outMs);
+    }
+    if (r.inMs > kc::minMeanSquare && r.outMs > kc::minMeanSquare)
+        gain *= std::clamp(std::sqrt(r.inMs / r.outMs), 1.0f / maxMatchGain, maxMatchGain);
+    return gain;
 }
 
 void CompEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const Params& params)
@@ -110,82 +139,40 @@ void CompEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const
         data[static_cast<size_t>(c)] = buffer.getWritePointer(c);
     const float channelScale = 1.0f / static_cast<float>(channels);
 
-    const float amount = std::max(0.0f, params.amount * 0.01f);
-    const bool levelling = params.mode == levelMode;
-    const float minGain = levelling ? maxPressGain : 1.0f;
+    BlockLaw law;
+    law.amount = std::max(0.0f, params.amount * 0.01f);
+    law.levelling = params.mode == levelMode;
+    law.minGain = law.levelling ? maxPressGain : 1.0f;
 
-    // Local copies keep the per-sample recursion in registers.
-    float lowpass = detectorLowpass;
-    float meanSquare = detectorMeanSquare;
-    float fill = fillEnvelope;
-    float level = levelEnvelope;
-    float delta = smoothedDelta;
-    float inMs = inputMeanSquare;
-    float outMs = outputMeanSquare;
+    Recursion r = state; // a local copy keeps the per-sample recursion in registers
     float lastGain = 1.0f;
     bool acting = false;
-
     for (int i = 0; i < n; ++i)
     {
         float x = 0.0f;
         for (int c = 0; c < channels; ++c)
             x += data[static_cast<size_t>(c)][i];
-        x *= channelScale;
-
-        lowpass += hpCoef * (x - lowpass);
-        const float d = x - lowpass; // above 120 Hz, first order
-        const float d2 = d * d;
-        meanSquare += rmsCoef * (d2 - meanSquare);
-        const float rms = std::sqrt(std::max(0.0f, meanSquare));
-        const bool open = rms > gateLevel;
-
-        // Silence neither drags the references down nor disturbs the match.
-        if (open)
-        {
-            fill = fill <= 0.0f ? rms
-                                : fill + (rms > fill ? fillRiseCoef : fillFallCoef) * (rms - fill);
-            level = level <= 0.0f ? rms : level + levelCoef * (rms - level);
-        }
-        const float ref = levelling ? level : fill;
-        float target = 0.0f;
-        if (open && ref > kc::minLevel && rms > kc::minLevel)
-            target = targetGain(ref / rms, levelling) - 1.0f;
-
-        delta += deltaCoef * (target - delta);
-        float gain = std::max(minGain, 1.0f + amount * delta);
-
-        if (open)
-        {
-            const float dg = d * gain;
-            inMs += matchCoef * (d2 - inMs);
-            outMs += matchCoef * (dg * dg - outMs);
-        }
-        if (inMs > kc::minMeanSquare && outMs > kc::minMeanSquare)
-            gain *= std::clamp(std::sqrt(inMs / outMs), 1.0f / maxMatchGain, maxMatchGain);
-
+        const float gain = gainFor(x * channelScale, r, law);
         for (int c = 0; c < channels; ++c)
             data[static_cast<size_t>(c)][i] *= gain;
         lastGain = gain;
         acting = acting || gain > kc::idleGainHigh || gain < kc::idleGainLow;
     }
-
-    detectorLowpass = lowpass;
-    detectorMeanSquare = meanSquare;
-    fillEnvelope = fill;
-    levelEnvelope = level;
-    smoothedDelta = delta;
-    inputMeanSquare = inMs;
-    outputMeanSquare = outMs;
-
-    constexpr auto relaxed = std::memory_order_relaxed;
-    pubLevelDb.store(toDb(std::sqrt(std::max(0.0f, detectorMeanSquare))), relaxed);
-    pubActive.store(acting, relaxed);
-    pubGainDb.store(toDb(lastGain), relaxed);
-    pubReferenceDb.store(toDb(levelling ? levelEnvelope : fillEnvelope), relaxed);
+    state = r;
+    publish(lastGain, acting, law.levelling);
 
     // A non-finite input would otherwise stay in every recursion for good.
     if (!stateIsFinite())
         clearState();
+}
+
+void CompEngine::publish(float lastGain, bool acting, bool levelling)
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    pubLevelDb.store(toDb(std::sqrt(std::max(0.0f, state.meanSquare))), relaxed);
+    pubActive.store(acting, relaxed);
+    pubGainDb.store(toDb(lastGain), relaxed);
+    pubReferenceDb.store(toDb(levelling ? state.level : state.fill), relaxed);
 }
 
 CompEngine::Snapshot CompEngine::snapshot() const

@@ -65,6 +65,28 @@ public:
     static float correctionDb(float inDb, float referenceDb, bool levelling);
 
 private:
+    /** The detector's and the gain's recursions, carried from block to block. */
+    struct Recursion
+    {
+        float lowpass = 0.0f;    // the detector's first-order split at 120 Hz
+        float meanSquare = 0.0f; // 25 ms mean square of the detector signal
+        float fill = 0.0f;       // the fill reference (compress mode)
+        float level = 0.0f;      // the level reference (level mode)
+        float delta = 0.0f;      // smoothed gain correction (gain - 1)
+        float inMs = 0.0f;       // input and output mean squares of the loudness match
+        float outMs = 0.0f;
+    };
+    /** What stays fixed over one block. */
+    struct BlockLaw
+    {
+        float amount = 0.0f; // 0 ... 1
+        bool levelling = false;
+        float minGain = 1.0f;
+    };
+
+    /** One sample of the mono detector signal in, the gain for that sample out. */
+    float gainFor(float x, Recursion& r, const BlockLaw& law) const;
+    void publish(float lastGain, bool acting, bool levelling);
     void clearState();
     bool stateIsFinite() const;
 
@@ -77,13 +99,7 @@ private:
     float matchCoef = 0.001f;
     float levelCoef = 0.001f;
 
-    float detectorLowpass = 0.0f;
-    float detectorMeanSquare = 0.0f; // 25 ms mean square of the detector signal
-    float fillEnvelope = 0.0f;
-    float levelEnvelope = 0.0f;
-    float smoothedDelta = 0.0f; // smoothed gain correction (gain - 1)
-    float inputMeanSquare = 0.0f;
-    float outputMeanSquare = 0.0f;
+    Recursion state;
 
     std::atomic<bool> pubActive{false};
     std::atomic<float> pubGainDb{0.0f};

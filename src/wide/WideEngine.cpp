@@ -111,6 +111,43 @@ float WideEngine::readDelayed(float delaySamples) const
     return va + fraction * (ring[static_cast<size_t>(b)] - va);
 }
 
+WideEngine::Voices WideEngine::voicesForBlock(const Modulation& modulation) const
+{
+    const auto rate = static_cast<float>(sampleRate);
+    Voices v;
+    v.baseDelay = static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate;
+    v.swingDelay = modulation.swingMs * static_cast<float>(secondsPerMs) * rate;
+    v.maxDelay = static_cast<float>(ring.size()) - 2.0f;
+    const double turn =
+        juce::MathConstants<double>::twoPi * static_cast<double>(modulation.rateHz / rate);
+    v.turnCos = std::cos(turn);
+    v.turnSin = std::sin(turn);
+    for (size_t j = 0; j < phases.size(); ++j)
+    {
+        const double angle = juce::MathConstants<double>::twoPi * static_cast<double>(phases[j]);
+        v.lfoSin[j] = std::sin(angle);
+        v.lfoCos[j] = std::cos(angle);
+    }
+    return v;
+}
+
+inline float WideEngine::delayedVoices(float highpassedMid, Voices& v)
+{
+    ring[static_cast<size_t>(writeIndex)] = highpassedMid;
+    float sum = 0.0f;
+    for (size_t j = 0; j < phases.size(); ++j)
+    {
+        const auto lfo = static_cast<float>(v.lfoSin[j]);
+        const float delay = juce::jlimit(1.0f, v.maxDelay, v.baseDelay + v.swingDelay * lfo);
+        sum += readDelayed(delay);
+        const double s = v.lfoSin[j];
+        v.lfoSin[j] = s * v.turnCos + v.lfoCos[j] * v.turnSin;
+        v.lfoCos[j] = v.lfoCos[j] * v.turnCos - s * v.turnSin;
+    }
+    writeIndex = writeIndex + 1 == static_cast<int>(ring.size()) ? 0 : writeIndex + 1;
+    return sum;
+}
+
 void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
                          const tavelorn::dsp::PlaybackProfile& profile, const Params& p)
 {
@@ -125,30 +162,10 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
 
     const float corner = cornerFor(p.lowHz, profile);
     setHighpass(corner);
-
     const Modulation modulation = modulationFor(p.rate, p.depth, p.mode);
-    const auto rate = static_cast<float>(sampleRate);
-    const float base = static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate;
-    const float mod = modulation.swingMs * static_cast<float>(secondsPerMs) * rate;
-    const float inc = modulation.rateHz / rate;
+    Voices voices = voicesForBlock(modulation);
     const auto k =
         static_cast<float>(1.0 - std::exp(-1.0 / (kw::wetSmoothingSeconds * sampleRate)));
-    const auto maxDelay = static_cast<float>(ring.size()) - 2.0f;
-    const int length = static_cast<int>(ring.size());
-
-    // Each voice's LFO turns by a fixed angle per sample: a rotating unit vector, exact at
-    // the block's start, in double so that a block's worth of turns stays true to the sine.
-    const double turn = juce::MathConstants<double>::twoPi * static_cast<double>(inc);
-    const double turnCos = std::cos(turn);
-    const double turnSin = std::sin(turn);
-    std::array<double, voiceCount> lfoSin{};
-    std::array<double, voiceCount> lfoCos{};
-    for (size_t j = 0; j < phases.size(); ++j)
-    {
-        const double angle = juce::MathConstants<double>::twoPi * static_cast<double>(phases[j]);
-        lfoSin[j] = std::sin(angle);
-        lfoCos[j] = std::cos(angle);
-    }
 
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
@@ -157,20 +174,7 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
     {
         const float mid = 0.5f * (left[i] + right[i]);
         const float side = 0.5f * (left[i] - right[i]);
-        const float h = highpass(mid);
-
-        ring[static_cast<size_t>(writeIndex)] = h;
-        float sum = 0.0f;
-        for (size_t j = 0; j < phases.size(); ++j)
-        {
-            const auto lfo = static_cast<float>(lfoSin[j]);
-            const float delay = juce::jlimit(1.0f, maxDelay, base + mod * lfo);
-            sum += readDelayed(delay);
-            const double s = lfoSin[j];
-            lfoSin[j] = s * turnCos + lfoCos[j] * turnSin;
-            lfoCos[j] = lfoCos[j] * turnCos - s * turnSin;
-        }
-        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+        const float sum = delayedVoices(highpass(mid), voices);
 
         wetGain += k * (amount - wetGain);
         const float wideSide = side + wetGain * (sum / static_cast<float>(voiceCount));
@@ -182,13 +186,21 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
         sumLL += static_cast<double>(outL) * outL;
         sumRR += static_cast<double>(outR) * outR;
     }
+    advancePhases(modulation.rateHz / static_cast<float>(sampleRate), numSamples);
+    publish(sumLR, sumLL, sumRR, corner);
+}
 
+void WideEngine::advancePhases(float turnsPerSample, int numSamples)
+{
     for (auto& phase : phases)
     {
-        phase += inc * static_cast<float>(numSamples);
+        phase += turnsPerSample * static_cast<float>(numSamples);
         phase -= std::floor(phase);
     }
+}
 
+void WideEngine::publish(double sumLR, double sumLL, double sumRR, float corner)
+{
     const double energy = std::sqrt(sumLL * sumRR);
     active.store(true, std::memory_order_relaxed);
     correlation.store(energy > kw::correlationFloor ? static_cast<float>(sumLR / energy) : 1.0f,

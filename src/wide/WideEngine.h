@@ -74,11 +74,32 @@ public:
     float highpass(float x);
 
 private:
+    static constexpr int voiceCount = 3;
+
+    /** The voices' delay law over one block and their LFOs: each turns by a fixed angle per
+        sample, a rotating unit vector exact at the block's start, in double so that a
+        block's worth of turns stays true to the sine. */
+    struct Voices
+    {
+        float baseDelay = 0.0f;  // samples
+        float swingDelay = 0.0f; // samples, at the LFO's peak
+        float maxDelay = 0.0f;   // samples
+        double turnCos = 1.0;
+        double turnSin = 0.0;
+        std::array<double, voiceCount> lfoSin{};
+        std::array<double, voiceCount> lfoCos{};
+    };
+
     /** The ring's value delaySamples (1 ... length - 2) before the newest, linearly
         interpolated between its two neighbours. */
     float readDelayed(float delaySamples) const;
+    Voices voicesForBlock(const Modulation& modulation) const;
+    /** Writes the high-passed mid into the ring and returns the voices' delayed sum; the
+        LFOs turn one sample on. */
+    float delayedVoices(float highpassedMid, Voices& voices);
+    void advancePhases(float turnsPerSample, int numSamples);
+    void publish(double sumLR, double sumLL, double sumRR, float corner);
 
-    static constexpr int voiceCount = 3;
     double sampleRate = 48000.0;
     // The three voices delay the same signal: one ring, read at three delays.
     std::vector<float> ring;
