@@ -36,6 +36,14 @@ inline constexpr float pitchSubharmonicShare = 0.8f;
 // holds 0.9 and more, low rumble up to about 0.55, white noise far less.
 inline constexpr float pitchHarmonicityNone = 0.35f;
 inline constexpr float pitchHarmonicityFull = 0.65f;
+// A note that starts inside the frame: the frame is cut into blocks of this length, and a
+// block whose power is this many times that of every block before it starts a new note.
+// The search then runs over what follows it alone (the silence or the old note before a
+// pluck, and the pluck's thump, otherwise read as a pitch an octave or more too low) when
+// that is long enough for two periods of this frequency.
+inline constexpr double pitchOnsetBlockSeconds = 0.01;
+inline constexpr float pitchOnsetPowerRise = 10.0f;
+inline constexpr float pitchOnsetLowestHz = 40.0f;
 
 // Energy windows of the analyzer.
 inline constexpr double energyWindowSeconds = 0.085;

@@ -80,6 +80,11 @@ void PitchTracker::reconfigure()
     minLag = std::max(2, static_cast<int>(std::floor(decimatedRate / settings.maxHz)));
     maxLag = static_cast<int>(std::ceil(decimatedRate / settings.minHz));
     windowSize = maxLag;
+    onsetBlockSamples =
+        std::max(1, static_cast<int>(std::lround(decimatedRate * ka::pitchOnsetBlockSeconds)));
+    spanStart = 0;
+    spanMaxLag = maxLag;
+    spanWindow = windowSize;
     hopSamples =
         std::max(ka::pitchMinHopSamples,
                  static_cast<int>(decimatedRate * static_cast<double>(settings.hopSeconds)));
@@ -134,6 +139,46 @@ void PitchTracker::processBlock(const float* samples, int numSamples)
     }
 }
 
+void PitchTracker::chooseSearchSpan()
+{
+    spanStart = 0;
+    spanMaxLag = maxLag;
+    spanWindow = windowSize;
+
+    const int n = frameLength();
+    const int shortestSpan =
+        2 *
+        static_cast<int>(std::ceil(decimatedRate / static_cast<double>(ka::pitchOnsetLowestHz)));
+    const int blocks = n / onsetBlockSamples;
+    float loudestBefore = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const float* block = frame.data() + b * onsetBlockSamples;
+        float power = 0.0f;
+        for (int i = 0; i < onsetBlockSamples; ++i)
+            power += block[i] * block[i];
+        const int start = b * onsetBlockSamples;
+        const bool rises = b > 0 && power > ka::pitchOnsetPowerRise * loudestBefore;
+        if (rises && n - start >= shortestSpan)
+            spanStart = start; // the newest note start that leaves room for a search
+        loudestBefore = std::max(loudestBefore, power);
+    }
+    if (spanStart == 0)
+        return;
+    const int length = n - spanStart;
+    spanMaxLag = std::min(maxLag, length / 2);
+    spanWindow = length - spanMaxLag;
+}
+
+double PitchTracker::spanMeanSquare() const
+{
+    const float* x = spanData();
+    double sumSquares = 0.0;
+    for (int i = 0; i < spanLength(); ++i)
+        sumSquares += static_cast<double>(x[i]) * x[i];
+    return sumSquares / spanLength();
+}
+
 void PitchTracker::publishUnvoiced()
 {
     current = {};
@@ -145,14 +190,10 @@ void PitchTracker::analyse()
 {
     const int n = frameLength();
     const auto start = writeCount - static_cast<std::uint32_t>(n);
-    double sumSquares = 0.0;
     for (int i = 0; i < n; ++i)
-    {
-        const float x = ring[(start + static_cast<std::uint32_t>(i)) & ringMask];
-        frame[static_cast<size_t>(i)] = x;
-        sumSquares += static_cast<double>(x) * x;
-    }
-    const double meanSquare = sumSquares / n;
+        frame[static_cast<size_t>(i)] = ring[(start + static_cast<std::uint32_t>(i)) & ringMask];
+    chooseSearchSpan();
+    const double meanSquare = spanMeanSquare();
     if (std::sqrt(meanSquare) < settings.minRms)
     {
         publishUnvoiced();
@@ -161,15 +202,16 @@ void PitchTracker::analyse()
 
     // Cumulative-mean-normalised difference, with the first dip under the threshold and
     // the global minimum over the searched lags.
+    const float* x = spanData();
     float* nd = normalisedDifference.data();
     nd[0] = 0.0f;
     float runningSum = 0.0f;
     float bestValue = 1.0f;
     int bestLag = -1;
     int firstDip = -1;
-    for (int lag = 1; lag <= maxLag; ++lag)
+    for (int lag = 1; lag <= spanMaxLag; ++lag)
     {
-        const float d = squaredDistance(frame.data(), frame.data() + lag, windowSize);
+        const float d = squaredDistance(x, x + lag, spanWindow);
         runningSum += d;
         nd[lag] = runningSum > 0.0f ? d * static_cast<float>(lag) / runningSum : 1.0f;
         if (lag < minLag)
@@ -184,7 +226,7 @@ void PitchTracker::analyse()
     }
 
     const int candidate = firstDip >= 0 ? firstDip : bestLag;
-    if (candidate < minLag || candidate > maxLag || !(bestValue < ka::pitchUnvoicedMinimum))
+    if (candidate < minLag || candidate > spanMaxLag || !(bestValue < ka::pitchUnvoicedMinimum))
     {
         publishUnvoiced();
         return;
@@ -234,7 +276,7 @@ float harmonicityWeight(float harmonicShare)
 int PitchTracker::slideToLocalMinimum(int lag) const
 {
     const float* nd = normalisedDifference.data();
-    while (lag + 1 <= maxLag && nd[lag + 1] < nd[lag])
+    while (lag + 1 <= spanMaxLag && nd[lag + 1] < nd[lag])
         ++lag;
     while (lag - 1 >= minLag && nd[lag - 1] < nd[lag])
         --lag;
@@ -251,7 +293,7 @@ int PitchTracker::moveOctaveUp(int lag) const
             break;
         int best = half;
         const int from = std::max(minLag, half - ka::pitchOctaveUpSpanLags);
-        const int to = std::min(maxLag, half + ka::pitchOctaveUpSpanLags);
+        const int to = std::min(spanMaxLag, half + ka::pitchOctaveUpSpanLags);
         for (int l = from; l <= to; ++l)
             if (nd[l] < nd[best])
                 best = l;
@@ -265,7 +307,7 @@ int PitchTracker::moveOctaveUp(int lag) const
 
 float PitchTracker::refinedLag(int lag) const
 {
-    if (lag <= minLag || lag >= maxLag)
+    if (lag <= minLag || lag >= spanMaxLag)
         return static_cast<float>(lag);
     const float* nd = normalisedDifference.data();
     return static_cast<float>(lag) + boundedParabolicOffset(nd[lag - 1], nd[lag], nd[lag + 1]);
@@ -321,13 +363,14 @@ float PitchTracker::amplitudeAt(double hz) const
 {
     if (!(hz < ka::pitchHarmonicRateFraction * decimatedRate))
         return 0.0f;
-    const int n = frameLength();
+    const int n = spanLength();
+    const float* x = spanData();
     const double coeff = 2.0 * std::cos(juce::MathConstants<double>::twoPi * hz / decimatedRate);
     double s1 = 0.0;
     double s2 = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const double s = frame[static_cast<size_t>(i)] + coeff * s1 - s2;
+        const double s = x[i] + coeff * s1 - s2;
         s2 = s1;
         s1 = s;
     }

@@ -64,6 +64,12 @@ public:
 
 private:
     void analyse();
+    /** Picks the part of the frame the search runs over: all of it, or what follows a note
+        that starts inside it. */
+    void chooseSearchSpan();
+    double spanMeanSquare() const;
+    int spanLength() const { return spanMaxLag + spanWindow; }
+    const float* spanData() const { return frame.data() + spanStart; }
     void publishUnvoiced();
     int slideToLocalMinimum(int lag) const;
     int moveOctaveUp(int lag) const;
@@ -104,6 +110,12 @@ private:
     int minLag = 10;
     int maxLag = 400;
     int windowSize = 400;
+    int onsetBlockSamples = 80;
+    // The part of the frame the current analysis searches (all of it unless a note starts
+    // inside the frame).
+    int spanStart = 0;
+    int spanMaxLag = 400;
+    int spanWindow = 400;
     std::vector<float> frame;
     std::vector<float> normalisedDifference;
     int lastNote = -1;

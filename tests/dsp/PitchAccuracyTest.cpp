@@ -419,10 +419,13 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     // notes, 1.0 % against what the notes sound (dev06's slapped notes ring 60-110 cents
     // sharp). What remains is slap 1 (dev05): frames where content a fifth or an octave below
     // the note outweighs it in the 100 ms the tracker sees, while the whole note sounds true.
+    // Searching only what follows a note start inside the frame keeps the pluck's silence
+    // and thump out of the first analyses: held notes 94.7 % before, 95.6 % with it (dev05
+    // 69 % to 77 %).
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 1.2) << "gross errors";
     EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.4) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
-    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 94.5) << "held note right";
+    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.3) << "held note right";
 }
 
 // Bass lines the tracker was never tuned on, all eight programs, notes up to C4.
@@ -433,10 +436,11 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // Measured when the set was made: 2.3 % gross errors (slap again: hold05's octave pops
     // over a low note still ringing, hold06's soft low slaps reading sharp in their first
     // 100 ms), 0.2 % octave errors, 92.4 % held notes (hold03's 100 ms runs: a new note needs
-    // two analyses).
+    // two analyses); 92.9 % once a note start inside the frame limits the search (hold05 69 %
+    // to 76 %).
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.6) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
-    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 92.0) << "held note right";
+    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 92.6) << "held note right";
 }
 
 } // namespace
