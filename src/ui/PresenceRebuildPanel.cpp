@@ -243,10 +243,10 @@ void PresenceRebuildPanel::buildLabels()
         label.setColour(juce::Label::textColourId, colour);
         addAndMakeVisible(label);
     };
-    setUp(statusLabel, type::value(11.5f, 0.0f), theme::textParam);
-    setUp(hintLabel, type::value(9.5f, 0.0f), theme::textScale);
-    setUp(targetLabel, type::value(9.5f, 0.0f), theme::textScale);
-    setUp(applyInfoLabel, type::value(9.5f, 0.0f), theme::textMuted);
+    setUp(statusLabel, type::value(type::readout), theme::textParam);
+    setUp(hintLabel, type::value(type::detail), theme::textScale);
+    setUp(targetLabel, type::value(type::detail), theme::textScale);
+    setUp(applyInfoLabel, type::value(type::detail), theme::textMuted);
     targetLabel.setText("Target", juce::dontSendNotification);
     targetLabel.setJustificationType(juce::Justification::centredRight);
     applyInfoLabel.setText("Applied automatically on Stop & Analyze - sends level reference + "
@@ -660,11 +660,11 @@ void PresenceRebuildPanel::drawWaveform(juce::Graphics& g, juce::Rectangle<int> 
 
     auto inner = area.reduced(16, 8);
     g.setColour(theme::textParam);
-    g.setFont(type::value(11.5f, 0.0f));
+    g.setFont(type::value(type::readout));
     g.drawText("No measurement yet", inner.removeFromTop(18), juce::Justification::centredLeft,
                true);
     g.setColour(theme::textScale);
-    g.setFont(type::value(9.5f, 0.0f));
+    g.setFont(type::value(type::detail));
     g.drawFittedText("Play your bass and press RECORD NEW above - the capture becomes the "
                      "reference that drives SUB level, envelope, HARM and EQ correction. Or just "
                      "play: AUTO REC collects a measurement automatically (locally only) - then "
@@ -684,11 +684,11 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
         header << juce::String::fromUTF8("   \xc2\xb7   ") << noteName(analysis.observedRange.first)
                << "-" << noteName(analysis.observedRange.second);
     g.setColour(theme::textParam);
-    g.setFont(type::label(10.5f, 0.14f));
+    g.setFont(type::label(type::caption, type::capsTracking));
     g.drawText(header, r.removeFromTop(drivesHeaderHeight), juce::Justification::centredLeft, true);
     r.removeFromTop(drivesCaptionGap);
     g.setColour(theme::textMuted);
-    g.setFont(type::label(9.5f, 0.14f));
+    g.setFont(type::label(type::detail, type::capsTracking));
     g.drawText("DRIVES", r.removeFromTop(drivesCaptionHeight), juce::Justification::centredLeft,
                true);
 
@@ -714,7 +714,7 @@ void PresenceRebuildPanel::drawDrives(juce::Graphics& g, juce::Rectangle<int> ar
         {"EQ cut", "-" + oneDecimal(maxCut) + " phon max", "EQ", switchOn(params::presenceEnabled)},
     }};
 
-    g.setFont(type::value(9.5f, 0.0f));
+    g.setFont(type::value(type::detail));
     const int shown = driveRowsThatFit(area);
     for (int i = 0; i < shown; ++i)
     {
@@ -751,7 +751,7 @@ void PresenceRebuildPanel::drawEnvelope(juce::Graphics& g, juce::Rectangle<int> 
     TavelornLookAndFeel::fillWell(g, area);
     TavelornLookAndFeel::strokeWell(g, area);
     auto r = area.reduced(6, 4);
-    g.setFont(type::value(9.5f, 0.0f));
+    g.setFont(type::value(type::detail));
 
     const auto envelope = learnedEnvelope();
     if (!envelope.valid)
@@ -848,14 +848,14 @@ void PresenceRebuildPanel::drawStats(juce::Graphics& g, juce::Rectangle<int> are
     if (!capture.hasAnalysis())
     {
         g.setColour(theme::textScale);
-        g.setFont(type::value(12.5f, 0.0f));
+        g.setFont(type::value(type::message));
         g.drawText("Per-note statistics appear here after Stop & Analyze", r,
                    juce::Justification::centred, true);
         return;
     }
 
     g.setColour(theme::textParam);
-    g.setFont(type::value(11.5f, 0.0f));
+    g.setFont(type::value(type::readout));
     g.drawText(statsHeaderText(), r.removeFromTop(statsHeaderHeight),
                juce::Justification::centredLeft, true);
 
@@ -919,7 +919,7 @@ void PresenceRebuildPanel::drawCorrectionChart(juce::Graphics& g,
         if (isChartLabelNote(midi))
         {
             g.setColour(theme::textScale);
-            g.setFont(type::value(9.5f, 0.0f));
+            g.setFont(type::value(type::detail));
             g.drawText(noteName(midi), labels.withX(x).withWidth(std::max(w, minChartLabelWidth)),
                        juce::Justification::centredLeft, true);
         }

@@ -48,12 +48,12 @@ const juce::String wideGap = "   " + dot + "   ";
 
 juce::Font statusFont()
 {
-    return type::value(9.5f, 0.0f);
+    return type::value(type::detail);
 }
 
 juce::Font smallFont()
 {
-    return type::value(8.5f, 0.0f);
+    return type::value(type::annotation);
 }
 
 juce::String truncatedHz(float hz)

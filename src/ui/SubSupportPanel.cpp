@@ -154,7 +154,7 @@ SubSupportPanel::~SubSupportPanel()
 
 void SubSupportPanel::buildChainRow()
 {
-    const auto rowFont = type::label(10.5f, 0.14f);
+    const auto rowFont = type::label(type::caption, type::capsTracking);
     const auto styleRowLabel =
         [this, &rowFont](juce::Label& label, const juce::String& text, juce::Colour colour)
     {
@@ -221,7 +221,7 @@ void SubSupportPanel::styleBareSlider(juce::Slider& slider)
 void SubSupportPanel::addSectionCaption(juce::Label& label, const char* text)
 {
     label.setText(type::caps(text), juce::dontSendNotification);
-    label.setFont(type::label(10.5f, 0.14f));
+    label.setFont(type::label(type::caption, type::capsTracking));
     label.setJustificationType(juce::Justification::centred);
     label.setColour(juce::Label::textColourId, theme::textParam);
     sectionsContent.addAndMakeVisible(label);
@@ -230,7 +230,7 @@ void SubSupportPanel::addSectionCaption(juce::Label& label, const char* text)
 void SubSupportPanel::addSmallCaption(juce::Label& label, const char* text)
 {
     label.setText(type::caps(text), juce::dontSendNotification);
-    label.setFont(type::label(9.5f, 0.14f));
+    label.setFont(type::label(type::detail, type::capsTracking));
     label.setJustificationType(juce::Justification::centredLeft);
     label.setColour(juce::Label::textColourId, theme::textMuted);
     sectionsContent.addAndMakeVisible(label);
@@ -263,16 +263,16 @@ void SubSupportPanel::buildSubSection()
     addComboBox(subOctave, params::subOctave);
 
     autoLevelLabel.setText(type::caps("auto level & envelope"), juce::dontSendNotification);
-    autoLevelLabel.setFont(type::label(9.5f, 0.14f));
+    autoLevelLabel.setFont(type::label(type::detail, type::capsTracking));
     autoLevelLabel.setJustificationType(juce::Justification::centred);
     autoLevelLabel.setColour(juce::Label::textColourId, theme::textMuted);
     sectionsContent.addAndMakeVisible(autoLevelLabel);
 
-    noteReadout.setFont(type::value(11.5f, 0.0f));
+    noteReadout.setFont(type::value(type::readout));
     noteReadout.setColour(juce::Label::textColourId, theme::textParam);
     noteReadout.setText("Detected: -", juce::dontSendNotification);
     sectionsContent.addAndMakeVisible(noteReadout);
-    statusReadout.setFont(type::value(9.5f, 0.0f));
+    statusReadout.setFont(type::value(type::detail));
     statusReadout.setColour(juce::Label::textColourId, theme::textScale);
     sectionsContent.addAndMakeVisible(statusReadout);
 
