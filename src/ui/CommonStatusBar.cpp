@@ -91,12 +91,12 @@ CommonStatusBar::~CommonStatusBar()
 void CommonStatusBar::styleControls()
 {
     titleLabel.setText(type::caps("Tavelorn"), juce::dontSendNotification);
-    titleLabel.setFont(type::label(16.0f, 0.2f));
+    titleLabel.setFont(type::label(type::title, type::wideTracking));
     titleLabel.setColour(juce::Label::textColourId, theme::textTitle);
     addAndMakeVisible(titleLabel);
 
     versionLabel.setText(TAVELORN_VERSION_STRING, juce::dontSendNotification);
-    versionLabel.setFont(type::value(8.5f, 0.0f));
+    versionLabel.setFont(type::value(type::annotation));
     versionLabel.setColour(juce::Label::textColourId, theme::textMuted);
     addAndMakeVisible(versionLabel);
 
@@ -114,7 +114,7 @@ void CommonStatusBar::styleControls()
 
     outputLabel.setText(type::caps("Output"), juce::dontSendNotification);
     outputLabel.setJustificationType(juce::Justification::centredRight);
-    outputLabel.setFont(type::label(10.5f, 0.14f));
+    outputLabel.setFont(type::label(type::caption, type::capsTracking));
     outputLabel.setColour(juce::Label::textColourId, theme::textScale);
     addAndMakeVisible(outputLabel);
 

@@ -161,9 +161,9 @@ void MonitorPanel::addLabel(juce::Label& label, const juce::String& text, juce::
 
 void MonitorPanel::buildLabels()
 {
-    addLabel(headerLabel, "Current: -", type::value(11.5f), theme::textParam);
+    addLabel(headerLabel, "Current: -", type::value(type::readout), theme::textParam);
     for (auto* caption : {&profileCaption, &lowCaption, &slopeCaption, &subTopCaption})
-        addLabel(*caption, {}, type::label(9.5f, 0.1f), theme::textScale);
+        addLabel(*caption, {}, type::label(type::detail, type::tightTracking), theme::textScale);
     profileCaption.setText(type::caps("Profile"), juce::dontSendNotification);
     lowCaption.setText(type::caps("Low"), juce::dontSendNotification);
     slopeCaption.setText(type::caps("Slope"), juce::dontSendNotification);
@@ -171,14 +171,14 @@ void MonitorPanel::buildLabels()
     for (auto* caption : {&lowCaption, &slopeCaption, &subTopCaption})
         caption->setJustificationType(juce::Justification::centredRight);
 
-    addLabel(statusLabel, {}, type::value(12.5f), theme::textScale);
-    addLabel(historyLabel, {}, type::value(9.5f), theme::textScale);
+    addLabel(statusLabel, {}, type::value(type::message), theme::textScale);
+    addLabel(historyLabel, {}, type::value(type::detail), theme::textScale);
     historyLabel.setJustificationType(juce::Justification::centredRight);
     const auto setup = Tab::Setup;
     addLabel(hintLabel,
              "determines sub zones, octave choice and harmonic weight  ->  " +
                  juce::String(displayIndex(setup) + 1) + "  " + tabDisplayName(setup),
-             type::value(9.5f), theme::textMuted);
+             type::value(type::detail), theme::textMuted);
 }
 
 void MonitorPanel::buildBoxes()

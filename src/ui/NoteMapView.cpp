@@ -36,7 +36,7 @@ constexpr float hoverBoxHeight = 17.0f;
 constexpr float hoverBoxMinWidth = 120.0f;
 constexpr float hoverBoxPad = 12.0f;
 constexpr float hoverBoxEdge = 4.0f;
-constexpr float hoverFontHeight = 11.5f;
+constexpr float hoverFontHeight = type::readout;
 constexpr std::array<float, 2> edgeDash{2.0f, 2.0f};
 constexpr std::array<float, 2> medianDash{4.0f, 3.0f};
 
@@ -326,7 +326,7 @@ void NoteMapView::paint(juce::Graphics& g)
     if (!hasData)
     {
         g.setColour(theme::textParam.withAlpha(0.6f));
-        g.setFont(type::value(12.5f));
+        g.setFont(type::value(type::message));
         g.drawText("Play the bass to build a new map", getLocalBounds(),
                    juce::Justification::centred, false);
         return;
@@ -356,7 +356,7 @@ void NoteMapView::drawCaption(juce::Graphics& g, juce::Rectangle<float> row,
                               const juce::String& text) const
 {
     g.setColour(theme::textScale);
-    g.setFont(type::label(9.5f, 0.1f));
+    g.setFont(type::label(type::detail, type::tightTracking));
     g.drawText(type::caps(text), row.withWidth(captionWidth), juce::Justification::centredLeft,
                false);
 }
@@ -371,7 +371,7 @@ void NoteMapView::drawRangeBar(juce::Graphics& g, juce::Rectangle<float> row,
     const int last = range.second - midiLow;
     const bool valid =
         range.first >= 0 && range.second >= range.first && first >= 0 && last < count;
-    g.setFont(type::value(9.5f));
+    g.setFont(type::value(type::detail));
     if (!valid)
     {
         g.setColour(theme::textScale.withAlpha(0.5f));
@@ -426,11 +426,11 @@ void NoteMapView::drawNoteAxis(juce::Graphics& g, juce::Rectangle<float> axis) c
         const float centre = cellsLeft + (static_cast<float>(i) + 0.5f) * width;
         const float x = centre - labelWidth / 2.0f;
         g.setColour(theme::textScale);
-        g.setFont(type::value(9.5f));
+        g.setFont(type::value(type::detail));
         g.drawText(noteName(note, octaveOffset), nameRow.withX(x).withWidth(labelWidth),
                    juce::Justification::centred, false);
         g.setColour(theme::textScale.withAlpha(0.65f));
-        g.setFont(type::value(8.5f));
+        g.setFont(type::value(type::annotation));
         g.drawText(frequencyLabel(dsp::midiToFreq(static_cast<float>(note))),
                    freqRow.withX(x).withWidth(labelWidth), juce::Justification::centred, false);
     }
@@ -482,7 +482,7 @@ void NoteMapView::drawLevelChart(juce::Graphics& g, juce::Rectangle<float> area)
     { return chart.getY() + chart.getHeight() * (range.top - v) / (range.top - range.bottom); };
 
     g.setColour(theme::textScale);
-    g.setFont(type::value(8.5f));
+    g.setFont(type::value(type::annotation));
     const auto topText = loudness ? juce::String(range.top, 1) + " sn"
                                   : juce::String(juce::roundToInt(range.top)) + " dB";
     const auto bottomText =

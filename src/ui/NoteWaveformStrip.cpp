@@ -31,7 +31,7 @@ constexpr int slotCount = monitor::NoteWaveformRing::slotCount;
 
 juce::Font bottomFont()
 {
-    return type::value(8.5f);
+    return type::value(type::annotation);
 }
 
 float slotPeak(const monitor::NoteWaveformRing::Slot& slot)
@@ -190,7 +190,7 @@ void NoteWaveformStrip::paint(juce::Graphics& g)
     if (g.clipRegionIntersects(titleRow.getSmallestIntegerContainer()))
     {
         g.setColour(theme::textScale);
-        g.setFont(type::label(8.5f, 0.1f));
+        g.setFont(type::label(type::annotation, type::tightTracking));
         g.drawText(type::caps(titleText()), titleRow, juce::Justification::centredLeft, false);
         if (held)
             TavelornLookAndFeel::drawInvertedChip(
@@ -221,14 +221,14 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
     if (!slot.used)
     {
         g.setColour(theme::textScale.withAlpha(0.4f));
-        g.setFont(type::value(9.5f));
+        g.setFont(type::value(type::detail));
         g.drawText(juce::String::fromUTF8("\xe2\x80\x94"), cell, juce::Justification::centred,
                    false);
         return;
     }
 
     g.setColour(theme::textParam);
-    g.setFont(type::value(9.5f));
+    g.setFont(type::value(type::detail));
     g.drawText(juce::String(dsp::midiNoteName(slot.note, octaveOffset)),
                cell.withHeight(cellTextMargin).reduced(cellTextInset, 0.0f),
                juce::Justification::centredLeft, false);

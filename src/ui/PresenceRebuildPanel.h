@@ -4,6 +4,10 @@
 #include "learn/LearnCaptureService.h"
 #include "sub/EnvelopeTemplate.h"
 #include "sub/HarmCorrection.h"
+#include "ui/CaptureChart.h"
+#include "ui/CaptureWaveformChart.h"
+#include "ui/LearnedEnvelopeChart.h"
+#include "ui/NoteStatsChart.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TavelornAudioProcessor;
 
@@ -104,27 +107,6 @@ public:
     std::function<std::uint32_t()> millisecondClock = []
     { return juce::Time::getMillisecondCounter(); };
 
-    void drawWaveform(juce::Graphics&, juce::Rectangle<int> area) const;
-    void drawDrives(juce::Graphics&, juce::Rectangle<int> area) const;
-    void drawEnvelope(juce::Graphics&, juce::Rectangle<int> area) const;
-    void drawStats(juce::Graphics&, juce::Rectangle<int> area) const;
-    /** "Analyzed 15.2s · Observed range D1 - F#1 · deviation ... · model Δ ..." */
-    juce::String statsHeaderText() const;
-    /** The per-note chart of the correction table in its bounds. */
-    void drawCorrectionChart(juce::Graphics&, juce::Rectangle<int> chartBounds) const;
-    static void drawNoteBar(juce::Graphics&, const learn::NoteCorrection& note,
-                            juce::Rectangle<float> column, float top, float rangeTop,
-                            float rangeBottom);
-    static bool isChartLabelNote(int midi);
-    /** The chart's phon range, top and bottom. */
-    struct PhonScale
-    {
-        float hi = 0.0f;
-        float lo = 0.0f;
-    };
-    /** Nothing when no note was observed. */
-    static std::optional<PhonScale> phonScaleFor(const learn::CorrectionTable& table);
-
     juce::TextButton& getRecordNewButton() { return recordNewButton; }
     juce::TextButton& getPauseButton() { return pauseButton; }
     juce::TextButton& getContinueButton() { return continueButton; }
@@ -139,18 +121,12 @@ public:
     const juce::Label& getStatusLabel() const { return statusLabel; }
     const juce::Label& getHintLabel() const { return hintLabel; }
     const juce::Label& getApplyInfoLabel() const { return applyInfoLabel; }
-    const learn::CorrectionTable& getCorrection() const { return correction; }
-    bool isCorrectionValid() const { return correctionValid; }
+    const learn::CorrectionTable& getCorrection() const { return correction.table; }
+    bool isCorrectionValid() const { return correction.valid; }
     bool isRecordPulseActive() const { return recordPulseActive; }
-    juce::Rectangle<int> getWaveformArea() const { return waveformArea; }
-    juce::Rectangle<int> getEnvelopeArea() const { return envelopeArea; }
-    juce::Rectangle<int> getStatsArea() const { return statsArea; }
-
-    /** How many of the four drive rows the waveform area has room for under its header. */
-    static int driveRowsThatFit(juce::Rectangle<int> waveformArea);
-    /** Where the per-note chart goes in the statistics area, between the header and the note
-        names; empty when it would be too low to read. */
-    static juce::Rectangle<int> statsChartBounds(juce::Rectangle<int> statsArea);
+    juce::Rectangle<int> getWaveformArea() const { return waveformChart.getBounds(); }
+    juce::Rectangle<int> getEnvelopeArea() const { return envelopeChart.getBounds(); }
+    juce::Rectangle<int> getStatsArea() const { return statsChart.getBounds(); }
 
 private:
     void buildButtons();
@@ -185,6 +161,9 @@ private:
     PlotInputs currentPlotInputs() const;
     /** A module switch as the drives list shows it. */
     bool switchOn(const juce::ParameterID& id) const;
+    void layoutButtonRow(juce::Rectangle<int> row);
+    void layoutControlRow(juce::Rectangle<int> row);
+    void layoutCharts(juce::Rectangle<int> area);
 
     TavelornAudioProcessor& processor;
     learn::LearnCaptureService& capture;
@@ -207,14 +186,14 @@ private:
     juce::Label applyInfoLabel;
     juce::ComboBox targetCombo;
     juce::TextButton applyButton{"Apply"};
-    learn::CorrectionTable correction;
-    bool correctionValid = false;
+    captureChart::BuiltCorrection correction;
     std::uint32_t correctionVersion = 0;
     std::uint32_t tableAnalysisVersion = 0; // the analysis the table was built from
     PlotInputs drawnInputs;
-    juce::Rectangle<int> waveformArea;
-    juce::Rectangle<int> envelopeArea;
-    juce::Rectangle<int> statsArea;
+    // The charts draw from the capture and the correction above.
+    CaptureWaveformChart waveformChart;
+    LearnedEnvelopeChart envelopeChart;
+    NoteStatsChart statsChart;
     std::uint32_t resetConfirmDeadline = 0;
     // An export or import message holds the hint line until this millisecond count.
     std::uint32_t resultMessageUntil = 0;

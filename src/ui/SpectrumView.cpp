@@ -18,7 +18,7 @@ namespace kui = tavelorn::k::ui;
 constexpr float plotInset = 6.0f;
 constexpr std::array<float, 6> gridHz{20.0f, 40.0f, 80.0f, 160.0f, 320.0f, 640.0f};
 constexpr std::array<float, 3> gridDb{-72.0f, -48.0f, -24.0f};
-constexpr float axisFontHeight = 8.5f;
+constexpr float axisFontHeight = type::annotation;
 constexpr float axisLabelWidth = 40.0f;
 constexpr float axisLabelHeight = 11.0f;
 constexpr float axisLabelPad = 2.0f;
@@ -334,7 +334,7 @@ void SpectrumView::drawMarkers(juce::Graphics& g, juce::Rectangle<float> plot) c
     const juce::Rectangle<float> box(roomRight ? x + axisLabelPad : x - axisLabelPad - labelWidth,
                                      plot.getY() + axisLabelPad, labelWidth, axisLabelHeight);
     g.setColour(theme::accentData);
-    g.setFont(type::value(9.5f));
+    g.setFont(type::value(type::detail));
     g.drawText(juce::String(labelled->hz, 1) + " Hz", box,
                roomRight ? juce::Justification::centredLeft : juce::Justification::centredRight,
                false);

@@ -279,12 +279,12 @@ void TavelornLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label&
 
 juce::Font TavelornLookAndFeel::getTextButtonFont(juce::TextButton&, int)
 {
-    return type::label(10.5f, 0.14f);
+    return type::label(type::caption, type::capsTracking);
 }
 
 juce::Font TavelornLookAndFeel::getComboBoxFont(juce::ComboBox&)
 {
-    return type::value(11.5f);
+    return type::value(type::readout);
 }
 
 juce::Font TavelornLookAndFeel::getLabelFont(juce::Label& label)
@@ -294,13 +294,13 @@ juce::Font TavelornLookAndFeel::getLabelFont(juce::Label& label)
 
 juce::Font TavelornLookAndFeel::getPopupMenuFont()
 {
-    return type::value(12.5f);
+    return type::value(type::message);
 }
 
 juce::Label* TavelornLookAndFeel::createSliderTextBox(juce::Slider& slider)
 {
     auto* box = juce::LookAndFeel_V4::createSliderTextBox(slider);
-    box->setFont(type::value(11.5f, 0.0f));
+    box->setFont(type::value(type::readout));
     return box;
 }
 
@@ -316,7 +316,7 @@ void TavelornLookAndFeel::drawGroup(juce::Graphics& g, juce::Rectangle<int> boun
         return;
     const auto r = bounds.toFloat().reduced(0.5f);
     const auto text = type::caps(title);
-    const auto font = type::label(10.0f, 0.2f);
+    const auto font = type::label(type::groupTitle, type::wideTracking);
     const float gapW = font.getStringWidthFloat(text) + 14.0f;
     const float gapL = r.getCentreX() - gapW / 2;
     const float gapR = r.getCentreX() + gapW / 2;
@@ -352,7 +352,7 @@ void TavelornLookAndFeel::drawInvertedChip(juce::Graphics& g, juce::Rectangle<in
     g.setColour(theme::stateAlert);
     g.fillRoundedRectangle(bounds.toFloat(), 2.0f);
     g.setColour(theme::onInverted);
-    g.setFont(type::label(10.5f, 0.14f));
+    g.setFont(type::label(type::caption, type::capsTracking));
     g.drawText(type::caps(text), bounds, juce::Justification::centred, false);
 }
 

@@ -317,18 +317,18 @@ TEST(CapturePanel, EveryHeightTheEditorGivesShowsTheDrivesAndAReadableChart)
             const auto waveform = p.getWaveformArea();
             const auto envelope = p.getEnvelopeArea();
             const auto stats = p.getStatsArea();
-            EXPECT_EQ(PresenceRebuildPanel::driveRowsThatFit(waveform), 4) << height;
+            EXPECT_EQ(tavelorn::ui::CaptureWaveformChart::driveRowsThatFit(waveform), 4) << height;
             EXPECT_GE(envelope.getHeight(), 64) << height;
-            EXPECT_GE(PresenceRebuildPanel::statsChartBounds(stats).getHeight(), 40) << height;
+            EXPECT_GE(tavelorn::ui::NoteStatsChart::chartBounds(stats).getHeight(), 40) << height;
             EXPECT_LE(p.getApplyButton().getBottom(), waveform.getY()) << height;
             EXPECT_LT(waveform.getBottom(), envelope.getY()) << height;
             EXPECT_LT(envelope.getBottom(), stats.getY()) << height;
             EXPECT_EQ(stats.getBottom(), height - 6) << height;
         }
     // A squeezed area draws what fits and nothing beyond.
-    EXPECT_EQ(PresenceRebuildPanel::driveRowsThatFit({0, 0, 500, 48}), 0);
-    EXPECT_EQ(PresenceRebuildPanel::driveRowsThatFit({0, 0, 500, 77}), 1);
-    EXPECT_TRUE(PresenceRebuildPanel::statsChartBounds({0, 0, 500, 38}).isEmpty());
+    EXPECT_EQ(tavelorn::ui::CaptureWaveformChart::driveRowsThatFit({0, 0, 500, 48}), 0);
+    EXPECT_EQ(tavelorn::ui::CaptureWaveformChart::driveRowsThatFit({0, 0, 500, 77}), 1);
+    EXPECT_TRUE(tavelorn::ui::NoteStatsChart::chartBounds({0, 0, 500, 38}).isEmpty());
 }
 
 TEST(CapturePanel, OpeningDoesNotChangeTheAppliedProfile)

@@ -1,4 +1,9 @@
-#include "ui/SetupSectionPlots.h"
+#include "ui/CompSection.h"
+#include "ui/EqSection.h"
+#include "ui/HarmSection.h"
+#include "ui/SatSection.h"
+#include "ui/SetupPlot.h"
+#include "ui/WideSection.h"
 
 #include "sat/SatEngine.h"
 #include "support/ImageChecks.h"
@@ -11,9 +16,14 @@
 
 namespace
 {
-using tavelorn::ui::SetupSectionPlots;
+using tavelorn::ui::CompPlot;
+using tavelorn::ui::EqPlot;
+using tavelorn::ui::HarmPlot;
+using tavelorn::ui::SatPlot;
+using tavelorn::ui::WidePlot;
+namespace setupPlot = tavelorn::ui::setupPlot;
 namespace theme = tavelorn::ui::theme;
-using Texts = SetupSectionPlots::Texts;
+using Texts = setupPlot::Texts;
 
 const juce::String dot = juce::String::fromUTF8("\xc2\xb7");
 
@@ -51,7 +61,7 @@ TEST(SetupSectionPlots, HarmTexts)
     struct Case
     {
         const char* name;
-        SetupSectionPlots::HarmView view;
+        HarmPlot::View view;
         const char* status;
         const char* well;
     };
@@ -70,7 +80,7 @@ TEST(SetupSectionPlots, HarmTexts)
          ""},
     };
     for (const auto& c : cases)
-        expectTexts(SetupSectionPlots::harmTexts(c.view), c.status, c.well, "", c.name);
+        expectTexts(HarmPlot::texts(c.view), c.status, c.well, "", c.name);
 }
 
 TEST(SetupSectionPlots, SatTexts)
@@ -78,7 +88,7 @@ TEST(SetupSectionPlots, SatTexts)
     struct Case
     {
         const char* name;
-        SetupSectionPlots::SatView view;
+        SatPlot::View view;
         const char* status;
         const char* well;
     };
@@ -97,7 +107,7 @@ TEST(SetupSectionPlots, SatTexts)
          ""},
     };
     for (const auto& c : cases)
-        expectTexts(SetupSectionPlots::satTexts(c.view), c.status, c.well, "", c.name);
+        expectTexts(SatPlot::texts(c.view), c.status, c.well, "", c.name);
 }
 
 TEST(SetupSectionPlots, EqTexts)
@@ -137,12 +147,12 @@ TEST(SetupSectionPlots, EqTexts)
     };
     for (const auto& c : cases)
     {
-        SetupSectionPlots::EqView view;
+        EqPlot::View view;
         view.enabled = c.enabled;
         view.curveValid = c.valid;
         view.cutDb = &cuts;
         view.snapshot = c.snapshot;
-        expectTexts(SetupSectionPlots::eqTexts(view), c.status, c.well, "", c.name);
+        expectTexts(EqPlot::texts(view), c.status, c.well, "", c.name);
     }
 }
 
@@ -158,7 +168,7 @@ TEST(SetupSectionPlots, CompGainTextSignsFillButNotPress)
         {-0.26f, "-0.3 dB press"}, {9.0f, "+9.0 dB fill"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SetupSectionPlots::compGainText(c.gainDb), c.text) << c.gainDb;
+        EXPECT_EQ(CompPlot::gainText(c.gainDb), c.text) << c.gainDb;
 }
 
 TEST(SetupSectionPlots, CompTexts)
@@ -169,7 +179,7 @@ TEST(SetupSectionPlots, CompTexts)
     struct Case
     {
         const char* name;
-        SetupSectionPlots::CompView view;
+        CompPlot::View view;
         const char* status;
         const char* first;
         const char* second;
@@ -198,7 +208,7 @@ TEST(SetupSectionPlots, CompTexts)
          ""},
     };
     for (const auto& c : cases)
-        expectTexts(SetupSectionPlots::compTexts(c.view), c.status, c.first, c.second, c.name);
+        expectTexts(CompPlot::texts(c.view), c.status, c.first, c.second, c.name);
 }
 
 TEST(SetupSectionPlots, WideTexts)
@@ -207,7 +217,7 @@ TEST(SetupSectionPlots, WideTexts)
     struct Case
     {
         const char* name;
-        SetupSectionPlots::WideView view;
+        WidePlot::View view;
         const char* status;
         const char* well;
     };
@@ -227,15 +237,15 @@ TEST(SetupSectionPlots, WideTexts)
          ""},
     };
     for (const auto& c : cases)
-        expectTexts(SetupSectionPlots::wideTexts(c.view), c.status, c.well, "", c.name);
+        expectTexts(WidePlot::texts(c.view), c.status, c.well, "", c.name);
 }
 
 TEST(SetupSectionPlots, WideMeterIsEmptyAtFullCorrelationAndFullAtZeroOrBelow)
 {
-    EXPECT_EQ(SetupSectionPlots::wideMeterFraction(1.0f), 0.0f);
-    EXPECT_EQ(SetupSectionPlots::wideMeterFraction(0.0f), 1.0f);
-    EXPECT_EQ(SetupSectionPlots::wideMeterFraction(-1.0f), 1.0f);
-    EXPECT_NEAR(SetupSectionPlots::wideMeterFraction(0.75f), 0.5f, 1e-6f);
+    EXPECT_EQ(WidePlot::meterFraction(1.0f), 0.0f);
+    EXPECT_EQ(WidePlot::meterFraction(0.0f), 1.0f);
+    EXPECT_EQ(WidePlot::meterFraction(-1.0f), 1.0f);
+    EXPECT_NEAR(WidePlot::meterFraction(0.75f), 0.5f, 1e-6f);
 }
 
 TEST(SetupSectionPlots, CompCurveLiftsBelowTheFloorAndPressesAboveOnlyInLevelMode)
@@ -243,18 +253,13 @@ TEST(SetupSectionPlots, CompCurveLiftsBelowTheFloorAndPressesAboveOnlyInLevelMod
     // Floor -30: gain = floor - in, within 0 ... 9 (fill) or -12 ... 9 (level).
     // The engine's law works in gains: the same dB up to float rounding.
     constexpr float dbRounding = 1.0e-4f;
-    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-50.0f, -30.0f, 100.0f, false), -41.0f,
-                dbRounding);
-    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 100.0f, false), -30.0f,
-                dbRounding);
-    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, false), -10.0f,
-                dbRounding);
-    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-10.0f, -30.0f, 100.0f, true), -22.0f,
-                dbRounding);
-    EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(-35.0f, -30.0f, 50.0f, false), -32.5f,
-                dbRounding);
+    EXPECT_NEAR(CompPlot::curveOutDb(-50.0f, -30.0f, 100.0f, false), -41.0f, dbRounding);
+    EXPECT_NEAR(CompPlot::curveOutDb(-35.0f, -30.0f, 100.0f, false), -30.0f, dbRounding);
+    EXPECT_NEAR(CompPlot::curveOutDb(-10.0f, -30.0f, 100.0f, false), -10.0f, dbRounding);
+    EXPECT_NEAR(CompPlot::curveOutDb(-10.0f, -30.0f, 100.0f, true), -22.0f, dbRounding);
+    EXPECT_NEAR(CompPlot::curveOutDb(-35.0f, -30.0f, 50.0f, false), -32.5f, dbRounding);
     // Never above 0 dB.
-    EXPECT_FLOAT_EQ(SetupSectionPlots::compCurveOutDb(-2.0f, 5.0f, 150.0f, false), 0.0f);
+    EXPECT_FLOAT_EQ(CompPlot::curveOutDb(-2.0f, 5.0f, 150.0f, false), 0.0f);
 }
 
 // The plots draw the engines' own laws: each table holds the plot's numbers and the engine's
@@ -265,7 +270,7 @@ TEST(SetupSectionPlots, PlotsDrawTheEnginesLaws)
     const std::pair<float, float> drives[] = {{0.0f, 1.0f}, {50.0f, 4.5f}, {150.0f, 11.5f}};
     for (const auto& [amount, drive] : drives)
     {
-        EXPECT_FLOAT_EQ(SetupSectionPlots::satDrive(amount), drive) << amount;
+        EXPECT_FLOAT_EQ(SatPlot::drive(amount), drive) << amount;
         EXPECT_FLOAT_EQ(tavelorn::sat::SatEngine::driveFor(amount), drive) << amount;
     }
 
@@ -300,7 +305,7 @@ TEST(SetupSectionPlots, PlotsDrawTheEnginesLaws)
         const float engine =
             tavelorn::sub::CompEngine::correctionDb(c.inDb, c.referenceDb, c.levelling);
         EXPECT_NEAR(engine, c.correctionDb, dbRounding) << c.inDb << " " << c.levelling;
-        EXPECT_NEAR(SetupSectionPlots::compCurveOutDb(c.inDb, c.referenceDb, 100.0f, c.levelling),
+        EXPECT_NEAR(CompPlot::curveOutDb(c.inDb, c.referenceDb, 100.0f, c.levelling),
                     std::min(0.0f, c.inDb + c.correctionDb), dbRounding)
             << c.inDb << " " << c.levelling;
     }
@@ -313,24 +318,22 @@ TEST(SetupSectionPlots, HarmonicsAboveTheAxisOrTooQuietGetNoBar)
     auto s = adding(150.0f); // partials at 300 ... 1200 Hz
     s.voiceGain.fill(0.1f);
     s.voiceGain[1] = 0.000009f;
-    EXPECT_TRUE(SetupSectionPlots::harmPartialShown(s, 0));
-    EXPECT_FALSE(SetupSectionPlots::harmPartialShown(s, 1)); // below 0.00001
-    EXPECT_TRUE(SetupSectionPlots::harmPartialShown(s, 4));  // 900 Hz
-    EXPECT_FALSE(SetupSectionPlots::harmPartialShown(s, 5)); // 1050 Hz
+    EXPECT_TRUE(HarmPlot::partialShown(s, 0));
+    EXPECT_FALSE(HarmPlot::partialShown(s, 1)); // below 0.00001
+    EXPECT_TRUE(HarmPlot::partialShown(s, 4));  // 900 Hz
+    EXPECT_FALSE(HarmPlot::partialShown(s, 5)); // 1050 Hz
 }
 
 TEST(SetupSectionPlots, SaturatorHarmonicsFollowTheCurveSymmetry)
 {
     // Classic is odd-symmetric: no even harmonics; it still makes a third. Every type's
     // levels are finite and at most 0 dB relative to the fundamental at full drive.
-    const auto classic =
-        SetupSectionPlots::satHarmonicLevelsDb(0, SetupSectionPlots::satDrive(100));
+    const auto classic = SatPlot::harmonicLevelsDb(0, SatPlot::drive(100));
     EXPECT_LT(classic[0], -60.0f);
     EXPECT_LT(classic[2], -60.0f);
     EXPECT_GT(classic[1], -40.0f);
     for (int type = 0; type < 5; ++type)
-        for (const float level :
-             SetupSectionPlots::satHarmonicLevelsDb(type, SetupSectionPlots::satDrive(150)))
+        for (const float level : SatPlot::harmonicLevelsDb(type, SatPlot::drive(150)))
         {
             EXPECT_TRUE(std::isfinite(level)) << type;
             EXPECT_LE(level, 0.0f) << type;
@@ -339,11 +342,11 @@ TEST(SetupSectionPlots, SaturatorHarmonicsFollowTheCurveSymmetry)
 
 TEST(SetupSectionPlots, SmallPlotAxisIsLogarithmicFrom20HzTo1kHz)
 {
-    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 20.0f), 10.0f);
-    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 1000.0f), 510.0f);
-    EXPECT_NEAR(SetupSectionPlots::xForFreq(10.0f, 500.0f, std::sqrt(20000.0f)), 260.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 5.0f), 10.0f);
-    EXPECT_FLOAT_EQ(SetupSectionPlots::xForFreq(10.0f, 500.0f, 4000.0f), 510.0f);
+    EXPECT_FLOAT_EQ(setupPlot::xForFreq(10.0f, 500.0f, 20.0f), 10.0f);
+    EXPECT_FLOAT_EQ(setupPlot::xForFreq(10.0f, 500.0f, 1000.0f), 510.0f);
+    EXPECT_NEAR(setupPlot::xForFreq(10.0f, 500.0f, std::sqrt(20000.0f)), 260.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(setupPlot::xForFreq(10.0f, 500.0f, 5.0f), 10.0f);
+    EXPECT_FLOAT_EQ(setupPlot::xForFreq(10.0f, 500.0f, 4000.0f), 510.0f);
 }
 
 juce::Image paintComp(const tavelorn::sub::CompEngine::Snapshot& snapshot)
@@ -351,8 +354,8 @@ juce::Image paintComp(const tavelorn::sub::CompEngine::Snapshot& snapshot)
     juce::Image image(juce::Image::ARGB, 400, 100, true);
     juce::Graphics g(image);
     std::array<float, 96> history{};
-    SetupSectionPlots::CompView view{true, 100.0f, false, snapshot, &history, 0};
-    SetupSectionPlots::paintComp(g, {0, 0, 400, 100}, view);
+    CompPlot::View view{true, 100.0f, false, snapshot, &history, 0};
+    CompPlot::paint(g, {0, 0, 400, 100}, view);
     return image;
 }
 
@@ -380,8 +383,8 @@ TEST(SetupSectionPlots, SaturatorCurveIsDrawnAcrossItsPart)
     juce::Image image(juce::Image::ARGB, 400, 120, true);
     {
         juce::Graphics g(image);
-        SetupSectionPlots::SatView view{true, 1, 80.0f, 90.0f, 20000.0f, true};
-        SetupSectionPlots::paintSat(g, {0, 0, 400, 120}, view);
+        SatPlot::View view{true, 1, 80.0f, 90.0f, 20000.0f, true};
+        SatPlot::paint(g, {0, 0, 400, 120}, view);
     }
     const auto teal = [&](int x0, int x1)
     {
@@ -405,8 +408,8 @@ TEST(SetupSectionPlots, WideMeterBarSpansItsShareAroundTheCentre)
     {
         juce::Image image(juce::Image::ARGB, 312, 60, true);
         juce::Graphics g(image);
-        SetupSectionPlots::WideView view{true, 100.0f, {true, correlation, 150.0f}};
-        SetupSectionPlots::paintWide(g, {0, 0, 312, 60}, view);
+        WidePlot::View view{true, 100.0f, {true, correlation, 150.0f}};
+        WidePlot::paint(g, {0, 0, 312, 60}, view);
         return image;
     };
     // The meter spans x 6 ... 306 on the track row (y 36 here); the bar is textParam.
@@ -440,45 +443,41 @@ TEST(SetupSectionPlots, PartsRepaintOnlyWhatMoved)
     };
 
     // The width meter: only its status line and the track's rows follow the correlation.
-    const SetupSectionPlots::WideView wide{true, 100.0f, {true, 0.9f, 150.0f}};
+    const WidePlot::View wide{true, 100.0f, {true, 0.9f, 150.0f}};
     auto wider = wide;
     wider.snapshot.correlation = 0.5f;
-    const auto wideParts = SetupSectionPlots::wideParts(plot, wide);
-    EXPECT_TRUE(SetupSectionPlots::changedAreas(wideParts, wideParts).isEmpty());
-    const auto meterMoved =
-        SetupSectionPlots::changedAreas(wideParts, SetupSectionPlots::wideParts(plot, wider));
+    const auto wideParts = WidePlot::parts(plot, wide);
+    EXPECT_TRUE(setupPlot::changedAreas(wideParts, wideParts).isEmpty());
+    const auto meterMoved = setupPlot::changedAreas(wideParts, WidePlot::parts(plot, wider));
     EXPECT_TRUE(meterMoved.containsPoint({300, 5}));  // the status line
     EXPECT_TRUE(meterMoved.containsPoint({300, 66})); // the track's centre
     EXPECT_LT(coveredShare(meterMoved), 0.4);
     auto off = wide;
     off.enabled = false;
-    EXPECT_GT(coveredShare(SetupSectionPlots::changedAreas(
-                  wideParts, SetupSectionPlots::wideParts(plot, off))),
+    EXPECT_GT(coveredShare(setupPlot::changedAreas(wideParts, WidePlot::parts(plot, off))),
               0.99); // the empty state replaces the meter
 
     // Harmonic bars: a new note moves its bars; the old and new columns repaint, the rest of
     // the well does not. A bar that goes away repaints where it stood.
-    SetupSectionPlots::HarmView harm{true, true, adding(55.0f)};
+    HarmPlot::View harm{true, true, adding(55.0f)};
     auto higher = harm;
     higher.snapshot = adding(110.0f);
-    const auto barsBefore = SetupSectionPlots::harmParts(plot, harm);
-    const auto barsMoved =
-        SetupSectionPlots::changedAreas(barsBefore, SetupSectionPlots::harmParts(plot, higher));
+    const auto barsBefore = HarmPlot::parts(plot, harm);
+    const auto barsMoved = setupPlot::changedAreas(barsBefore, HarmPlot::parts(plot, higher));
     const auto wellLeft = static_cast<float>(plot.getX() + 4);
     const auto wellWidth = static_cast<float>(plot.getWidth() - 8);
     for (const float hz : {110.0f, 165.0f, 220.0f, 330.0f})
         EXPECT_TRUE(barsMoved.containsPoint(
-            {juce::roundToInt(SetupSectionPlots::xForFreq(wellLeft, wellWidth, hz)), 100}))
+            {juce::roundToInt(setupPlot::xForFreq(wellLeft, wellWidth, hz)), 100}))
             << hz;
     EXPECT_FALSE(barsMoved.containsPoint(
-        {juce::roundToInt(SetupSectionPlots::xForFreq(wellLeft, wellWidth, 800.0f)), 100}));
+        {juce::roundToInt(setupPlot::xForFreq(wellLeft, wellWidth, 800.0f)), 100}));
     EXPECT_LT(coveredShare(barsMoved), 0.4);
     auto oneBar = harm;
     oneBar.snapshot.voiceGain[1] = 0.0f;
-    EXPECT_TRUE(
-        SetupSectionPlots::changedAreas(barsBefore, SetupSectionPlots::harmParts(plot, oneBar))
-            .containsPoint(
-                {juce::roundToInt(SetupSectionPlots::xForFreq(wellLeft, wellWidth, 165.0f)), 100}));
+    EXPECT_TRUE(setupPlot::changedAreas(barsBefore, HarmPlot::parts(plot, oneBar))
+                    .containsPoint(
+                        {juce::roundToInt(setupPlot::xForFreq(wellLeft, wellWidth, 165.0f)), 100}));
 }
 
 } // namespace

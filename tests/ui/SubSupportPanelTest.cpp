@@ -169,7 +169,8 @@ TEST(SubSupportPanel, NoteReadoutTexts)
          "Detected: A2 / 55.0 Hz   ->   Generated: A1 / 27.5 Hz (-1 oct)" + added},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SubSupportPanel::noteReadoutText(c.snapshot, c.octaveOffset), c.text) << c.name;
+        EXPECT_EQ(tavelorn::ui::SubSection::noteReadoutText(c.snapshot, c.octaveOffset), c.text)
+            << c.name;
 }
 
 TEST(SubSupportPanel, StatusReadoutTexts)
@@ -194,10 +195,11 @@ TEST(SubSupportPanel, StatusReadoutTexts)
         {"no reason", true, subPlaying(0.5f), "Envelope: following the source contour"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SubSupportPanel::statusReadoutText(c.subOn, c.snapshot), c.text) << c.name;
+        EXPECT_EQ(tavelorn::ui::SubSection::statusReadoutText(c.subOn, c.snapshot), c.text)
+            << c.name;
     tavelorn::sub::SubEngine::Snapshot none;
     none.reason = tavelorn::sub::SubReason::None;
-    EXPECT_EQ(SubSupportPanel::statusReadoutText(true, none), "");
+    EXPECT_EQ(tavelorn::ui::SubSection::statusReadoutText(true, none), "");
 }
 
 TEST(SubSupportPanel, ModuleSwitchGreysItsControls)
@@ -413,7 +415,8 @@ TEST(SubSupportPanel, LayoutFollowsTheSectionStack)
     EXPECT_EQ(f.panel->getSectionBounds(SubSupportPanel::wideModule),
               juce::Rectangle<int>(0, 4 + 200 + 165 + 150 + 175 + 155 + 5 * 8, 868, 155));
     // Chain row: "<" of the first slot after CHAIN, IN, arrow, SUB and arrow.
-    EXPECT_EQ(f.panel->getSlotLeftButton(0).getBounds(),
+    auto& firstLeft = f.panel->getSlotLeftButton(0);
+    EXPECT_EQ(f.panel->getLocalArea(&firstLeft, firstLeft.getLocalBounds()),
               juce::Rectangle<int>(10 + 52 + 22 + 14 + 40 + 14, 10, 15, 14));
 }
 
