@@ -56,7 +56,7 @@ tavelorn::sub::HarmEngine::Snapshot adding(float f0)
     return s;
 }
 
-TEST(SetupSectionPlots, HarmTexts)
+TEST(SetupPlots, HarmTexts)
 {
     struct Case
     {
@@ -83,7 +83,7 @@ TEST(SetupSectionPlots, HarmTexts)
         expectTexts(HarmPlot::texts(c.view), c.status, c.well, "", c.name);
 }
 
-TEST(SetupSectionPlots, SatTexts)
+TEST(SetupPlots, SatTexts)
 {
     struct Case
     {
@@ -110,7 +110,7 @@ TEST(SetupSectionPlots, SatTexts)
         expectTexts(SatPlot::texts(c.view), c.status, c.well, "", c.name);
 }
 
-TEST(SetupSectionPlots, EqTexts)
+TEST(SetupPlots, EqTexts)
 {
     std::array<float, 128> cuts{};
     tavelorn::sub::PresenceEqEngine::Snapshot cutting{true, true, -1.26f, 212.8f};
@@ -156,7 +156,7 @@ TEST(SetupSectionPlots, EqTexts)
     }
 }
 
-TEST(SetupSectionPlots, CompGainTextSignsFillButNotPress)
+TEST(SetupPlots, CompGainTextSignsFillButNotPress)
 {
     struct Case
     {
@@ -171,7 +171,7 @@ TEST(SetupSectionPlots, CompGainTextSignsFillButNotPress)
         EXPECT_EQ(CompPlot::gainText(c.gainDb), c.text) << c.gainDb;
 }
 
-TEST(SetupSectionPlots, CompTexts)
+TEST(SetupPlots, CompTexts)
 {
     const tavelorn::sub::CompEngine::Snapshot quiet{false, 0.0f, -70.0f, -120.0f};
     const tavelorn::sub::CompEngine::Snapshot pressing{true, -1.5f, -23.5f, -18.0f};
@@ -211,7 +211,7 @@ TEST(SetupSectionPlots, CompTexts)
         expectTexts(CompPlot::texts(c.view), c.status, c.first, c.second, c.name);
 }
 
-TEST(SetupSectionPlots, WideTexts)
+TEST(SetupPlots, WideTexts)
 {
     const tavelorn::wide::WideEngine::Snapshot running{true, 0.834f, 151.7f};
     struct Case
@@ -240,7 +240,7 @@ TEST(SetupSectionPlots, WideTexts)
         expectTexts(WidePlot::texts(c.view), c.status, c.well, "", c.name);
 }
 
-TEST(SetupSectionPlots, WideMeterIsEmptyAtFullCorrelationAndFullAtZeroOrBelow)
+TEST(SetupPlots, WideMeterIsEmptyAtFullCorrelationAndFullAtZeroOrBelow)
 {
     EXPECT_EQ(WidePlot::meterFraction(1.0f), 0.0f);
     EXPECT_EQ(WidePlot::meterFraction(0.0f), 1.0f);
@@ -248,7 +248,7 @@ TEST(SetupSectionPlots, WideMeterIsEmptyAtFullCorrelationAndFullAtZeroOrBelow)
     EXPECT_NEAR(WidePlot::meterFraction(0.75f), 0.5f, 1e-6f);
 }
 
-TEST(SetupSectionPlots, CompCurveLiftsBelowTheFloorAndPressesAboveOnlyInLevelMode)
+TEST(SetupPlots, CompCurveLiftsBelowTheFloorAndPressesAboveOnlyInLevelMode)
 {
     // Floor -30: gain = floor - in, within 0 ... 9 (fill) or -12 ... 9 (level).
     // The engine's law works in gains: the same dB up to float rounding.
@@ -264,7 +264,7 @@ TEST(SetupSectionPlots, CompCurveLiftsBelowTheFloorAndPressesAboveOnlyInLevelMod
 
 // The plots draw the engines' own laws: each table holds the plot's numbers and the engine's
 // to the same figures, so retuning an engine moves its plot with it.
-TEST(SetupSectionPlots, PlotsDrawTheEnginesLaws)
+TEST(SetupPlots, PlotsDrawTheEnginesLaws)
 {
     // Saturator: drive = 1 + 0.07 x amount.
     const std::pair<float, float> drives[] = {{0.0f, 1.0f}, {50.0f, 4.5f}, {150.0f, 11.5f}};
@@ -313,7 +313,7 @@ TEST(SetupSectionPlots, PlotsDrawTheEnginesLaws)
     EXPECT_EQ(tavelorn::sub::CompEngine::maxPressDb, -12.0f);
 }
 
-TEST(SetupSectionPlots, HarmonicsAboveTheAxisOrTooQuietGetNoBar)
+TEST(SetupPlots, HarmonicsAboveTheAxisOrTooQuietGetNoBar)
 {
     auto s = adding(150.0f); // partials at 300 ... 1200 Hz
     s.voiceGain.fill(0.1f);
@@ -324,7 +324,7 @@ TEST(SetupSectionPlots, HarmonicsAboveTheAxisOrTooQuietGetNoBar)
     EXPECT_FALSE(HarmPlot::partialShown(s, 5)); // 1050 Hz
 }
 
-TEST(SetupSectionPlots, SaturatorHarmonicsFollowTheCurveSymmetry)
+TEST(SetupPlots, SaturatorHarmonicsFollowTheCurveSymmetry)
 {
     // Classic is odd-symmetric: no even harmonics; it still makes a third. Every type's
     // levels are finite and at most 0 dB relative to the fundamental at full drive.
@@ -340,7 +340,7 @@ TEST(SetupSectionPlots, SaturatorHarmonicsFollowTheCurveSymmetry)
         }
 }
 
-TEST(SetupSectionPlots, SmallPlotAxisIsLogarithmicFrom20HzTo1kHz)
+TEST(SetupPlots, SmallPlotAxisIsLogarithmicFrom20HzTo1kHz)
 {
     EXPECT_FLOAT_EQ(setupPlot::xForFreq(10.0f, 500.0f, 20.0f), 10.0f);
     EXPECT_FLOAT_EQ(setupPlot::xForFreq(10.0f, 500.0f, 1000.0f), 510.0f);
@@ -369,7 +369,7 @@ int countNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour 
     return count;
 }
 
-TEST(SetupSectionPlots, CompDotOnlyAboveMinus70Db)
+TEST(SetupPlots, CompDotOnlyAboveMinus70Db)
 {
     // The transfer well is the left 150 below the status line; the dot is the only teal.
     const juce::Rectangle<int> transfer(0, 13, 150, 87);
@@ -377,7 +377,7 @@ TEST(SetupSectionPlots, CompDotOnlyAboveMinus70Db)
     EXPECT_GT(countNear(paintComp({true, 0.0f, -30.0f, -20.0f}), transfer, theme::accentData), 10);
 }
 
-TEST(SetupSectionPlots, SaturatorCurveIsDrawnAcrossItsPart)
+TEST(SetupPlots, SaturatorCurveIsDrawnAcrossItsPart)
 {
     // Plot 400 x 120: the well below the status line, bars in its right 86.
     juce::Image image(juce::Image::ARGB, 400, 120, true);
@@ -402,7 +402,7 @@ TEST(SetupSectionPlots, SaturatorCurveIsDrawnAcrossItsPart)
     EXPECT_GE(teal(8, 306), 290);
 }
 
-TEST(SetupSectionPlots, WideMeterBarSpansItsShareAroundTheCentre)
+TEST(SetupPlots, WideMeterBarSpansItsShareAroundTheCentre)
 {
     const auto paintWide = [](float correlation)
     {
@@ -429,7 +429,7 @@ TEST(SetupSectionPlots, WideMeterBarSpansItsShareAroundTheCentre)
 // A tick repaints the parts of a plot that changed, not the whole plot: what moved is inside
 // the repainted areas (the pixel-level check is the editor's repaint test), what stood still
 // stays out.
-TEST(SetupSectionPlots, PartsRepaintOnlyWhatMoved)
+TEST(SetupPlots, PartsRepaintOnlyWhatMoved)
 {
     const juce::Rectangle<int> plot{0, 0, 600, 120};
     const auto coveredShare = [&plot](const juce::RectangleList<int>& areas)
