@@ -33,7 +33,8 @@ TavelornAudioProcessorEditor::TavelornAudioProcessorEditor(TavelornAudioProcesso
     // is never drawn on a repaint.
     setOpaque(true);
 
-    addAndMakeVisible(content);
+    addAndMakeVisible(surface);
+    surface.addAndMakeVisible(content);
     content.addAndMakeVisible(statusBar);
     content.addAndMakeVisible(tabBar);
     // selectTab shows the panels of the restored tab.
@@ -155,7 +156,7 @@ void TavelornAudioProcessorEditor::applyScaleLimits()
 
 void TavelornAudioProcessorEditor::layoutContent()
 {
-    surfaceTexture.setSize(getWidth(), getHeight());
+    surface.setBounds(getLocalBounds());
     const auto logical = geometry::toLogical({getWidth(), getHeight()}, uiScalePct);
     const auto s = static_cast<float>(scale());
     content.setTransform(juce::AffineTransform::scale(s));
@@ -187,5 +188,14 @@ void TavelornAudioProcessorEditor::paint(juce::Graphics& g)
 
 void TavelornAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
-    surfaceTexture.draw(g);
+    // The surface textured its picture itself, all but what the children above it cover
+    // (the resize corner, a tooltip); those get the texture here, over what they drew.
+    if (surface.takeTexturedPaint())
+    {
+        const auto covered = surface.siblingAreas();
+        if (covered.isEmpty())
+            return;
+        g.reduceClipRegion(covered);
+    }
+    surface.getTexture().draw(g);
 }

@@ -8,6 +8,7 @@
 #include "ui/SubSupportPanel.h"
 #include "ui/Tab.h"
 #include "ui/TavelornLookAndFeel.h"
+#include "ui/TexturedSurface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,6 +46,7 @@ public:
     tavelorn::ui::Tab getCurrentTab() const { return currentTab; }
     int getUiScalePct() const { return uiScalePct; }
     juce::Component& getContent() { return content; }
+    tavelorn::ui::TexturedSurface& getSurface() { return surface; }
     tavelorn::ui::CommonStatusBar& getStatusBar() { return statusBar; }
     tavelorn::ui::MainTabBar& getTabBar() { return tabBar; }
     tavelorn::ui::MonitorPanel& getMonitorPanel() { return monitorPanel; }
@@ -67,7 +69,8 @@ private:
     bool sizeRestored = false;
     TavelornAudioProcessor& tavelornProcessor;
     tavelorn::ui::TavelornLookAndFeel lookAndFeel;
-    tavelorn::ui::SurfaceTexture surfaceTexture;
+    // Everything the editor shows lies on the surface, which keeps it textured.
+    tavelorn::ui::TexturedSurface surface;
     juce::Component content;
     tavelorn::ui::CommonStatusBar statusBar;
     tavelorn::ui::MainTabBar tabBar;

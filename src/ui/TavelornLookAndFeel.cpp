@@ -410,6 +410,7 @@ void SurfaceTexture::setSize(int width, int height)
     image = juce::Image(juce::Image::ARGB, width, height, true);
     addGrain();
     addVignette();
+    layOutBytes();
 }
 
 void SurfaceTexture::addGrain()
@@ -443,10 +444,75 @@ void SurfaceTexture::addVignette()
     g.fillAll();
 }
 
+void SurfaceTexture::layOutBytes()
+{
+    const auto bytes = static_cast<size_t>(3 * lastWidth) * static_cast<size_t>(lastHeight);
+    colourBytes.resize(bytes);
+    alphaBytes.resize(bytes);
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    size_t i = 0;
+    for (int y = 0; y < lastHeight; ++y)
+        for (int x = 0; x < lastWidth; ++x)
+        {
+            const auto* p = reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(x, y));
+            // The colour bytes in the order a PixelRGB keeps them in memory.
+            juce::PixelRGB rgb;
+            rgb.set(*p);
+            const auto* channels = reinterpret_cast<const juce::uint8*>(&rgb);
+            for (int c = 0; c < 3; ++c, ++i)
+            {
+                colourBytes[i] = channels[c];
+                alphaBytes[i] = p->getAlpha();
+            }
+        }
+}
+
 void SurfaceTexture::draw(juce::Graphics& g) const
 {
     if (image.isValid())
         g.drawImageAt(image, 0, 0, false);
+}
+
+namespace
+{
+// The framework's blend of a premultiplied colour byte s with opacity a over a byte d,
+// min(255, s + (d * (256 - a) >> 8)), with d * (256 - a) >> 8 written as
+// d - ceil(d * a / 256) so that every term fits 16 bits: a loop the compiler vectorises.
+void blendRow(juce::uint8* __restrict dest, const juce::uint8* __restrict colour,
+              const juce::uint8* __restrict alpha, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto d = static_cast<juce::uint16>(dest[i]);
+        const auto v = static_cast<juce::uint16>(
+            colour[i] + d - static_cast<juce::uint16>((d * alpha[i] + 255) >> 8));
+        dest[i] = static_cast<juce::uint8>(v > 255 ? 255 : v);
+    }
+}
+} // namespace
+
+bool SurfaceTexture::blendOver(juce::Image& picture, const juce::RectangleList<int>& areas) const
+{
+    if (!image.isValid() || picture.getFormat() != juce::Image::RGB)
+        return false;
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readWrite);
+    if (pixels.pixelStride != 3)
+        return false;
+    const juce::Rectangle<int> covered(0, 0, std::min(lastWidth, picture.getWidth()),
+                                       std::min(lastHeight, picture.getHeight()));
+    const auto rowBytes = static_cast<size_t>(3 * lastWidth);
+    for (auto area : areas)
+    {
+        area = area.getIntersection(covered);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto offset =
+                static_cast<size_t>(y) * rowBytes + static_cast<size_t>(3 * area.getX());
+            blendRow(pixels.getPixelPointer(area.getX(), y), colourBytes.data() + offset,
+                     alphaBytes.data() + offset, 3 * area.getWidth());
+        }
+    }
+    return true;
 }
 
 } // namespace tavelorn::ui

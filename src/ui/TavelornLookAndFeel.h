@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace tavelorn::ui
 {
 /** The editor's look: dark controls, knobs with a pointer and no value arc, and the shared
@@ -62,14 +64,24 @@ public:
     void setSize(int width, int height);
     /** Draws the image at the origin, or nothing before the first valid size. */
     void draw(juce::Graphics&) const;
+    /** Blends the image at the origin over the areas of an RGB picture, byte for byte what
+        draw() gives there, in a fraction of the time: the framework blends pixel by pixel,
+        this runs over the bytes of a row with the texture's colours and opacities laid out
+        in the picture's byte order. Returns false, changing nothing, for a picture that is
+        not RGB or before the first valid size. */
+    bool blendOver(juce::Image& picture, const juce::RectangleList<int>& areas) const;
 
     const juce::Image& getImage() const { return image; }
 
 private:
     void addGrain();
     void addVignette();
+    void layOutBytes();
 
     juce::Image image;
+    // Per byte of an RGB row: the texture's premultiplied colour byte and its opacity.
+    std::vector<juce::uint8> colourBytes;
+    std::vector<juce::uint8> alphaBytes;
     int lastWidth = 0;
     int lastHeight = 0;
 };

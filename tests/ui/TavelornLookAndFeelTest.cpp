@@ -260,3 +260,52 @@ TEST(SurfaceTexture, GrainIsFaintAndVignetteDarkensCorners)
 }
 
 } // namespace
+
+// The fast blend must give the framework's pixels exactly: the editor's picture is textured
+// either way depending on the display's scale.
+TEST(SurfaceTexture, BlendOverMatchesTheFrameworksDrawByteForByte)
+{
+    const int width = 173, height = 121;
+    SurfaceTexture texture;
+    texture.setSize(width, height);
+
+    juce::Image under(juce::Image::RGB, width, height, false);
+    juce::Random random(42);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            under.setPixelAt(x, y,
+                             juce::Colour(random.nextInt(256) & 0xff, random.nextInt(256) & 0xff,
+                                          random.nextInt(256) & 0xff));
+    // Saturated corners too: the sum of colour and what shows through must clamp.
+    for (int x = 0; x < 20; ++x)
+        under.setPixelAt(x, 0, juce::Colours::white);
+
+    juce::RectangleList<int> areas;
+    areas.add({0, 0, 40, 30});
+    areas.add({35, 20, 1, 77});
+    areas.add({100, 5, 73, 116});
+    areas.add({150, 110, 60, 60}); // runs off the picture
+
+    auto drawn = under.createCopy();
+    {
+        juce::Graphics g(drawn);
+        g.reduceClipRegion(areas);
+        texture.draw(g);
+    }
+    auto blended = under.createCopy();
+    ASSERT_TRUE(texture.blendOver(blended, areas));
+
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            differing += drawn.getPixelAt(x, y) == blended.getPixelAt(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    // Outside the areas nothing changed.
+    EXPECT_EQ(blended.getPixelAt(60, 60), under.getPixelAt(60, 60));
+    EXPECT_NE(blended.getPixelAt(120, 60), under.getPixelAt(120, 60));
+
+    // Only RGB pictures: anything else is left to the framework.
+    auto argb = blank(width, height);
+    EXPECT_FALSE(texture.blendOver(argb, areas));
+    EXPECT_TRUE(isBlank(argb));
+}
