@@ -1,8 +1,8 @@
+#include "ui/SetupPlot.h"
 #include "ui/CompSection.h"
 #include "ui/EqSection.h"
 #include "ui/HarmSection.h"
 #include "ui/SatSection.h"
-#include "ui/SetupPlot.h"
 #include "ui/WideSection.h"
 
 #include "sat/SatEngine.h"
