@@ -91,6 +91,7 @@ void PitchTracker::reconfigure()
     jassert(frameLength() <= ka::pitchRingSamples);
 
     frame.assign(static_cast<size_t>(frameLength()), 0.0f);
+    powerAtBlockEnd.assign(static_cast<size_t>(frameLength() / onsetBlockSamples), 0.0);
     normalisedDifference.assign(static_cast<size_t>(maxLag + 1), 1.0f);
     reset();
 }
@@ -139,6 +140,32 @@ void PitchTracker::processBlock(const float* samples, int numSamples)
     }
 }
 
+double PitchTracker::copyFrame()
+{
+    // One pass: the frame, its power (summed in order, sample by sample) and that sum at
+    // the end of each onset block.
+    const int n = frameLength();
+    const auto start = writeCount - static_cast<std::uint32_t>(n);
+    double sumSquares = 0.0;
+    int i = 0;
+    const auto copyUpTo = [&](int end)
+    {
+        for (; i < end; ++i)
+        {
+            const float x = ring[(start + static_cast<std::uint32_t>(i)) & ringMask];
+            frame[static_cast<size_t>(i)] = x;
+            sumSquares += static_cast<double>(x) * x;
+        }
+    };
+    for (size_t b = 0; b < powerAtBlockEnd.size(); ++b)
+    {
+        copyUpTo(static_cast<int>(b + 1) * onsetBlockSamples);
+        powerAtBlockEnd[b] = sumSquares;
+    }
+    copyUpTo(n);
+    return sumSquares;
+}
+
 void PitchTracker::chooseSearchSpan()
 {
     spanStart = 0;
@@ -149,18 +176,13 @@ void PitchTracker::chooseSearchSpan()
     const int shortestSpan =
         2 *
         static_cast<int>(std::ceil(decimatedRate / static_cast<double>(ka::pitchOnsetLowestHz)));
-    const int blocks = n / onsetBlockSamples;
-    float loudestBefore = 0.0f;
-    for (int b = 0; b < blocks; ++b)
+    double loudestBefore = powerAtBlockEnd.empty() ? 0.0 : powerAtBlockEnd[0];
+    for (size_t b = 1; b < powerAtBlockEnd.size(); ++b)
     {
-        const float* block = frame.data() + b * onsetBlockSamples;
-        float power = 0.0f;
-        for (int i = 0; i < onsetBlockSamples; ++i)
-            power += block[i] * block[i];
-        const int start = b * onsetBlockSamples;
-        const bool rises = b > 0 && power > ka::pitchOnsetPowerRise * loudestBefore;
-        if (rises && n - start >= shortestSpan)
-            spanStart = start; // the newest note start that leaves room for a search
+        const double power = powerAtBlockEnd[b] - powerAtBlockEnd[b - 1];
+        const int blockStart = static_cast<int>(b) * onsetBlockSamples;
+        if (power > ka::pitchOnsetPowerRise * loudestBefore && n - blockStart >= shortestSpan)
+            spanStart = blockStart; // the newest note start that leaves room for a search
         loudestBefore = std::max(loudestBefore, power);
     }
     if (spanStart == 0)
@@ -170,13 +192,12 @@ void PitchTracker::chooseSearchSpan()
     spanWindow = length - spanMaxLag;
 }
 
-double PitchTracker::spanMeanSquare() const
+double PitchTracker::spanMeanSquare(double framePower) const
 {
-    const float* x = spanData();
-    double sumSquares = 0.0;
-    for (int i = 0; i < spanLength(); ++i)
-        sumSquares += static_cast<double>(x[i]) * x[i];
-    return sumSquares / spanLength();
+    if (spanStart == 0)
+        return framePower / frameLength();
+    const auto blocksBefore = static_cast<size_t>(spanStart / onsetBlockSamples);
+    return (framePower - powerAtBlockEnd[blocksBefore - 1]) / spanLength();
 }
 
 void PitchTracker::publishUnvoiced()
@@ -188,12 +209,9 @@ void PitchTracker::publishUnvoiced()
 
 void PitchTracker::analyse()
 {
-    const int n = frameLength();
-    const auto start = writeCount - static_cast<std::uint32_t>(n);
-    for (int i = 0; i < n; ++i)
-        frame[static_cast<size_t>(i)] = ring[(start + static_cast<std::uint32_t>(i)) & ringMask];
+    const double framePower = copyFrame();
     chooseSearchSpan();
-    const double meanSquare = spanMeanSquare();
+    const double meanSquare = spanMeanSquare(framePower);
     if (std::sqrt(meanSquare) < settings.minRms)
     {
         publishUnvoiced();

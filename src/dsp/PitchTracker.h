@@ -66,8 +66,10 @@ private:
     void analyse();
     /** Picks the part of the frame the search runs over: all of it, or what follows a note
         that starts inside it. */
+    /** Copies the newest frame out of the ring; returns its summed power. */
+    double copyFrame();
     void chooseSearchSpan();
-    double spanMeanSquare() const;
+    double spanMeanSquare(double framePower) const;
     int spanLength() const { return spanMaxLag + spanWindow; }
     const float* spanData() const { return frame.data() + spanStart; }
     void publishUnvoiced();
@@ -117,6 +119,7 @@ private:
     int spanMaxLag = 400;
     int spanWindow = 400;
     std::vector<float> frame;
+    std::vector<double> powerAtBlockEnd; // the frame's summed power at each onset block's end
     std::vector<float> normalisedDifference;
     int lastNote = -1;
     int noteRepeats = 0;
