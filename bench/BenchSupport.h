@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <utility>
 
 // What every block benchmark shares: a second of stereo test signal at 48 kHz streamed
 // through the subject in blocks, and the real-time factor reported as the counter
@@ -30,6 +31,59 @@ inline juce::AudioBuffer<float> bassNote()
 {
     return stereoSource([](int, double t) { return 0.5 * std::sin(2.0 * M_PI * 55.0 * t); });
 }
+
+/** A plucked bass line: a new note every noteSeconds, decaying by decayPerSecond (natural
+    log), with four partials, on both channels with a small phase offset. */
+inline juce::AudioBuffer<float> pluckedBassLine(double noteSeconds, double decayPerSecond)
+{
+    return stereoSource(
+        [=](int channel, double t)
+        {
+            const double notes[] = {41.2, 55.0, 61.7, 49.0};
+            const double local = std::fmod(t, noteSeconds);
+            const double f0 = notes[static_cast<int>(t / noteSeconds) % 4];
+            const double env = std::exp(-local * decayPerSecond);
+            double s = 0.0;
+            for (int h = 1; h <= 4; ++h)
+                s += std::sin(2.0 * M_PI * f0 * h * t + channel * 0.3) / h;
+            return 0.4 * env * s;
+        });
+}
+
+/** Plays a source into a processor in host-sized blocks, one editor timer tick's worth at a
+    time, looping the source. */
+class TickFeeder
+{
+public:
+    TickFeeder(juce::AudioBuffer<float> sourceIn, int blockSizeIn, double tickHz)
+        : source(std::move(sourceIn))
+        , blockSize(blockSizeIn)
+        , samplesPerTick(static_cast<int>(rate / tickHz))
+        , buffer(source.getNumChannels(), blockSizeIn)
+    {
+    }
+
+    template <typename Processor>
+    void playOneTick(Processor& processor)
+    {
+        for (due += samplesPerTick; due >= blockSize; due -= blockSize)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.copyFrom(c, 0, source, c, position, blockSize);
+            position = (position + blockSize) % (source.getNumSamples() - blockSize);
+            processor.processBlock(buffer, midi);
+        }
+    }
+
+private:
+    const juce::AudioBuffer<float> source;
+    const int blockSize;
+    const int samplesPerTick;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int position = 0;
+    int due = 0;
+};
 
 /** Runs process(buffer) once per benchmark iteration on consecutive blocks of the source. */
 template <typename Process>

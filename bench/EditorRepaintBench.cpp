@@ -1,8 +1,6 @@
-#include "BenchSupport.h"
+#include "PluginBenchSupport.h"
 
-#include "Parameters.h"
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "support/RepaintRecorder.h"
 
 #include <cmath>
@@ -21,86 +19,73 @@ using tavelorn::bench::rate;
 constexpr int block = 256;
 constexpr double tickHz = 30.0;
 
-juce::AudioBuffer<float> bassLine()
+// A processor and its editor open on a tab, painted once whole into the window's picture,
+// with a recorder of the areas later ticks ask to repaint.
+struct EditorRig
 {
-    return tavelorn::bench::stereoSource(
-        [](int channel, double t)
-        {
-            const double notes[] = {41.2, 55.0, 61.7, 49.0};
-            const double local = std::fmod(t, 0.25);
-            const double f0 = notes[static_cast<int>(t / 0.25) % 4];
-            const double env = std::exp(-local * 6.0);
-            double s = 0.0;
-            for (int h = 1; h <= 4; ++h)
-                s += std::sin(2.0 * M_PI * f0 * h * t + channel * 0.3) / h;
-            return 0.4 * env * s;
-        });
-}
+    TavelornAudioProcessor processor;
+    std::unique_ptr<TavelornAudioProcessorEditor> editor;
+    juce::Image window;
+    std::unique_ptr<tavelorn::test::RepaintRecorder> recorder;
+    tavelorn::bench::TickFeeder feeder{tavelorn::bench::pluckedBassLine(0.25, 6.0), block, tickHz};
+    juce::uint32 clockMs = 1000;
 
-void setPlain(TavelornAudioProcessor& p, const juce::ParameterID& id, float value)
-{
-    auto* parameter = p.parameters.getParameter(id.getParamID());
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+    EditorRig(bool enginesOn, tavelorn::ui::Tab tab, int scalePct, juce::Image::PixelFormat format)
+    {
+        tavelorn::bench::prepareWithEngines(processor, block, enginesOn);
+        processor.parameters.state.setProperty("uiWindowW", 900, nullptr);
+        processor.parameters.state.setProperty("uiWindowH", 1176, nullptr);
+        editor = std::make_unique<TavelornAudioProcessorEditor>(processor);
+        editor->setUiScale(scalePct);
+        editor->selectTab(tab);
+        editor->setVisible(true);
+        window = juce::Image(format, editor->getWidth(), editor->getHeight(), true);
+        {
+            juce::Graphics g(window);
+            editor->paintEntireComponent(g, true);
+        }
+        recorder = std::make_unique<tavelorn::test::RepaintRecorder>(*editor);
+    }
+
+    /** A tick's worth of the bass line through the processor, outside any timing; the
+        recorder starts afresh and the clock moves on a tick. */
+    void playOneTick()
+    {
+        feeder.playOneTick(processor);
+        recorder->clear();
+        clockMs += 33;
+    }
+
+    ~EditorRig()
+    {
+        recorder.reset();
+        editor.reset();
+    }
+};
 
 void BM_EditorTick(benchmark::State& state)
 {
     const auto tab = state.range(0) == 1 ? tavelorn::ui::Tab::Setup : tavelorn::ui::Tab::Monitor;
-    TavelornAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails(rate, block);
-    processor.prepareToPlay(rate, block);
-    if (state.range(1) == 1)
-        for (const auto* id : {&tavelorn::params::subEnabled, &tavelorn::params::harmEnabled,
-                               &tavelorn::params::satEnabled, &tavelorn::params::presenceEnabled,
-                               &tavelorn::params::compEnabled, &tavelorn::params::wideEnabled})
-            setPlain(processor, *id, 1.0f);
-    processor.parameters.state.setProperty("uiWindowW", 900, nullptr);
-    processor.parameters.state.setProperty("uiWindowH", 1176, nullptr);
-
-    auto editor = std::make_unique<TavelornAudioProcessorEditor>(processor);
-    editor->selectTab(tab);
-    editor->setVisible(true);
     // A native window on this platform renders into an opaque RGB image.
-    juce::Image window(juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
-    {
-        juce::Graphics g(window);
-        editor->paintEntireComponent(g, true);
-    }
-    auto recorder = std::make_unique<tavelorn::test::RepaintRecorder>(*editor);
-
-    const auto source = bassLine();
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    const int samplesPerTick = static_cast<int>(rate / tickHz);
-    int position = 0;
-    int due = 0;
-    juce::uint32 clockMs = 1000;
+    EditorRig rig(state.range(1) == 1, tab, 100, juce::Image::RGB);
+    auto& editor = rig.editor;
+    auto& recorder = rig.recorder;
     double repainted = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        for (due += samplesPerTick; due >= block; due -= block)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, source, c, position, block);
-            position = (position + block) % (source.getNumSamples() - block);
-            processor.processBlock(buffer, midi);
-        }
-        recorder->clear();
-        clockMs += 33;
+        rig.playOneTick();
         state.ResumeTiming();
 
-        editor->getStatusBar().refresh(clockMs);
+        editor->getStatusBar().refresh(rig.clockMs);
         editor->getMonitorPanel().refresh(tab == tavelorn::ui::Tab::Monitor);
         editor->getSetupPanel().refresh(tab == tavelorn::ui::Tab::Setup);
-        recorder->repaintInto(window);
+        recorder->repaintInto(rig.window);
 
         state.PauseTiming();
         repainted += recorder->coveredShare();
         state.ResumeTiming();
     }
-    recorder.reset();
-    editor.reset();
     state.counters["corePct"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / (tickHz * 100.0),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -131,50 +116,17 @@ __attribute__((noinline)) void repaintFrame(const tavelorn::test::RepaintRecorde
 // the window repainted per frame.
 void BM_EditorRepaintFrame(benchmark::State& state)
 {
-    TavelornAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails(rate, block);
-    processor.prepareToPlay(rate, block);
-    for (const auto* id : {&tavelorn::params::subEnabled, &tavelorn::params::harmEnabled,
-                           &tavelorn::params::satEnabled, &tavelorn::params::presenceEnabled,
-                           &tavelorn::params::compEnabled, &tavelorn::params::wideEnabled})
-        setPlain(processor, *id, 1.0f);
-    processor.parameters.state.setProperty("uiWindowW", 900, nullptr);
-    processor.parameters.state.setProperty("uiWindowH", 1176, nullptr);
-
-    auto editor = std::make_unique<TavelornAudioProcessorEditor>(processor);
-    editor->setUiScale(static_cast<int>(state.range(0)));
-    editor->selectTab(tavelorn::ui::Tab::Monitor);
-    editor->setVisible(true);
     const auto format = state.range(1) == 1 ? juce::Image::ARGB : juce::Image::RGB;
-    juce::Image window(format, editor->getWidth(), editor->getHeight(), true);
-    {
-        juce::Graphics g(window);
-        editor->paintEntireComponent(g, true);
-    }
-    auto recorder = std::make_unique<tavelorn::test::RepaintRecorder>(*editor);
-
-    const auto source = bassLine();
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    const int samplesPerTick = static_cast<int>(rate / tickHz);
-    int position = 0;
-    int due = 0;
-    juce::uint32 clockMs = 1000;
+    EditorRig rig(true, tavelorn::ui::Tab::Monitor, static_cast<int>(state.range(0)), format);
+    auto& editor = rig.editor;
+    auto& recorder = rig.recorder;
     int tick = 0;
     double repainted = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        for (due += samplesPerTick; due >= block; due -= block)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, source, c, position, block);
-            position = (position + block) % (source.getNumSamples() - block);
-            processor.processBlock(buffer, midi);
-        }
-        recorder->clear();
-        clockMs += 33;
-        editor->getStatusBar().refresh(clockMs);
+        rig.playOneTick();
+        editor->getStatusBar().refresh(rig.clockMs);
         editor->getMonitorPanel().refresh(true);
         // The capture panel's timer runs at half the rate.
         if (tick++ % 2 == 0)
@@ -182,10 +134,8 @@ void BM_EditorRepaintFrame(benchmark::State& state)
         repainted += recorder->coveredShare();
         state.ResumeTiming();
 
-        repaintFrame(*recorder, window);
+        repaintFrame(*recorder, rig.window);
     }
-    recorder.reset();
-    editor.reset();
     state.counters["corePct"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / (tickHz * 100.0),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
