@@ -47,7 +47,7 @@ void EnergyAnalyzer::prepare(double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     windowLength = std::max(ka::energyMinWindowSamples,
                             static_cast<int>(std::lround(sampleRate * ka::energyWindowSeconds)));
-    const auto section = [this](const Coefficients::Ptr& design)
+    const auto section = [](const Coefficients::Ptr& design)
     { return Filter::fromNormalised(design->getRawCoefficients()); };
     subHighPass = section(Coefficients::makeHighPass(sampleRate, 25.0f));
     subLowPass = section(Coefficients::makeLowPass(sampleRate, 80.0f));
