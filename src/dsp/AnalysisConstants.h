@@ -32,6 +32,8 @@ inline constexpr double pitchHarmonicRateFraction = 0.45;
 // A found frequency moves up an octave (or a twelfth) when the harmonics of that frequency
 // hold at least this share of the power of all its own harmonics.
 inline constexpr float pitchSubharmonicShare = 0.8f;
+// Harmonics of the found frequency that the check above weighs.
+inline constexpr int pitchSubharmonicCheckHarmonics = 12;
 // The confidence falls with the share of the frame's power on the found harmonics: a note
 // holds 0.9 and more, low rumble up to about 0.55, white noise far less.
 inline constexpr float pitchHarmonicityNone = 0.35f;

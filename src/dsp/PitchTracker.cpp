@@ -345,13 +345,22 @@ PitchTracker::PartialGrid PitchTracker::partialGrid(float hz) const
     if (!(hz > 0.0f))
         return grid;
     const double half = 0.5 * static_cast<double>(hz);
+    const double limit = ka::pitchHarmonicRateFraction * decimatedRate;
+    std::array<double, grid.at.size()> wanted{};
+    std::array<int, grid.at.size()> index{};
+    int count = 0;
     for (int m = 1; m < static_cast<int>(grid.at.size()); ++m)
-    {
-        const bool needed = m <= PartialGrid::harmonics ||
-                            (m <= 2 * PartialGrid::harmonics && m % 2 == 0) || m % 4 == 0;
-        if (needed)
-            grid.at[static_cast<size_t>(m)] = amplitudeAt(m * half);
-    }
+        if (PartialGrid::holds(m) && m * half < limit)
+        {
+            wanted[static_cast<size_t>(count)] = m * half;
+            index[static_cast<size_t>(count)] = m;
+            ++count;
+        }
+    std::array<float, grid.at.size()> amplitudes{};
+    amplitudesAt(wanted.data(), amplitudes.data(), count);
+    for (int i = 0; i < count; ++i)
+        grid.at[static_cast<size_t>(index[static_cast<size_t>(i)])] =
+            amplitudes[static_cast<size_t>(i)];
     return grid;
 }
 
@@ -360,16 +369,19 @@ float PitchTracker::subharmonicCorrection(const PartialGrid& grid)
     // A frequency a whole number of times too low (two or three periods found where the
     // fundamental is weak, or where a slapped string adds content below it) leaves its
     // harmonics that are not multiples of the true one nearly empty: the octave (or the
-    // twelfth) above then holds nearly all of the harmonic power. Returns the multiple.
+    // twelfth) above then holds nearly all of the harmonic power. Twelve harmonics reach
+    // the true note's fourth even when three periods were found; six leave a twelfth-low
+    // reading with too few of its partials to tell an octave from a twelfth.
+    constexpr int count = PartialGrid::checkedHarmonics;
     float total = 0.0f;
-    for (int k = 1; k <= PartialGrid::harmonics; ++k)
+    for (int k = 1; k <= count; ++k)
         total += grid.harmonic(k) * grid.harmonic(k);
     if (!(total > 0.0f))
         return 1.0f;
     for (const int multiple : {2, 3})
     {
         float part = 0.0f;
-        for (int k = multiple; k <= PartialGrid::harmonics; k += multiple)
+        for (int k = multiple; k <= count; k += multiple)
             part += grid.harmonic(k) * grid.harmonic(k);
         if (part >= ka::pitchSubharmonicShare * total)
             return static_cast<float>(multiple);
@@ -377,23 +389,38 @@ float PitchTracker::subharmonicCorrection(const PartialGrid& grid)
     return 1.0f;
 }
 
-float PitchTracker::amplitudeAt(double hz) const
+void PitchTracker::amplitudesAt(const double* hz, float* amplitudes, int count) const
 {
-    if (!(hz < ka::pitchHarmonicRateFraction * decimatedRate))
-        return 0.0f;
+    constexpr int lanes = 4;
     const int n = spanLength();
     const float* x = spanData();
-    const double coeff = 2.0 * std::cos(juce::MathConstants<double>::twoPi * hz / decimatedRate);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (int i = 0; i < n; ++i)
+    for (int first = 0; first < count; first += lanes)
     {
-        const double s = x[i] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s;
+        const int used = std::min(lanes, count - first);
+        std::array<double, lanes> coeff{};
+        for (int l = 0; l < used; ++l)
+            coeff[static_cast<size_t>(l)] =
+                2.0 * std::cos(juce::MathConstants<double>::twoPi * hz[first + l] / decimatedRate);
+        std::array<double, lanes> s1{};
+        std::array<double, lanes> s2{};
+        for (int i = 0; i < n; ++i)
+        {
+            const double xi = x[i];
+            for (size_t l = 0; l < lanes; ++l)
+            {
+                const double s = xi + coeff[l] * s1[l] - s2[l];
+                s2[l] = s1[l];
+                s1[l] = s;
+            }
+        }
+        for (int l = 0; l < used; ++l)
+        {
+            const auto lane = static_cast<size_t>(l);
+            const double power =
+                s1[lane] * s1[lane] + s2[lane] * s2[lane] - coeff[lane] * s1[lane] * s2[lane];
+            amplitudes[first + l] = static_cast<float>(2.0 * std::sqrt(std::max(0.0, power)) / n);
+        }
     }
-    const double magnitude = std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2));
-    return static_cast<float>(2.0 * magnitude / n);
 }
 
 } // namespace tavelorn::dsp

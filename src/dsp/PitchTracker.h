@@ -77,21 +77,27 @@ private:
     int moveOctaveUp(int lag) const;
     float refinedLag(int lag) const;
     /** The frame's amplitudes at whole multiples m of half a frequency f, for the m that the
-        harmonics of f / 2, f and 2 f need (1 ... 6, then even up to 12, then fours up to 24),
-        0 at or above the analysis limit. One set of transforms serves the harmonic strengths
-        of the three candidates and the harmonic power of f. */
+        harmonics of f / 2, f and 2 f need (1 ... 6, then every harmonic of f up to the
+        twelfth, which also covers 2 f), 0 at or above the analysis limit. One set of
+        transforms serves the harmonic strengths of the three candidates, the harmonic power
+        of f and the check for a frequency a whole number of times too low. */
     struct PartialGrid
     {
         static constexpr int harmonics = k::analysis::pitchHarmonicCount;
-        std::array<float, 4 * harmonics + 1> at{}; // index m: amplitude at m x f / 2
+        static constexpr int checkedHarmonics = k::analysis::pitchSubharmonicCheckHarmonics;
+        static_assert(checkedHarmonics >= 2 * harmonics, "2 f's harmonics are f's even ones");
+        std::array<float, 2 * checkedHarmonics + 1> at{}; // index m: amplitude at m x f / 2
 
-        /** Summed amplitudes of the harmonics of (step / 2) x f. */
+        static bool holds(int m) { return m <= harmonics || m % 2 == 0; }
+        /** Summed amplitudes of the first harmonics of (step / 2) x f. */
         float strength(int step) const;
-        /** Amplitude of harmonic k (1 ... harmonics) of f. */
+        /** Amplitude of harmonic k (1 ... checkedHarmonics) of f. */
         float harmonic(int k) const { return at[static_cast<size_t>(2 * k)]; }
     };
     PartialGrid partialGrid(float hz) const;
-    float amplitudeAt(double hz) const;
+    /** Goertzel amplitudes of the searched span at each frequency (all below the analysis
+        limit), a few frequencies per pass so their recursions run side by side. */
+    void amplitudesAt(const double* hz, float* amplitudes, int count) const;
     static float subharmonicCorrection(const PartialGrid& grid);
 
     using Filter = TransposedBiquad;
