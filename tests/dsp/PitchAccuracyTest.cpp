@@ -26,7 +26,9 @@ using tavelorn::test::TruthRegion;
 
 struct Frame
 {
-    double seconds = 0.0;
+    double seconds = 0.0; // the middle of the analysed frame
+    double firstSeconds = 0.0;
+    double lastSeconds = 0.0;
     tavelorn::dsp::PitchTracker::Estimate estimate;
 };
 
@@ -52,6 +54,9 @@ struct Score
     int strayNoteChanges = 0; // held note moved on the strength of a single analysis
     int offNominalFrames = 0; // note frames whose note sounds away from its MIDI note
     int grossFromNominal = 0; // gross errors counted against the MIDI note instead
+    // Gross errors where the frame's own stretch of audio, measured offline, sounds what the
+    // tracker read: a slapped attack ringing sharp before it settles on the note.
+    int grossSoundingInFrame = 0;
 
     void add(const Score& s)
     {
@@ -73,6 +78,7 @@ struct Score
         strayNoteChanges += s.strayNoteChanges;
         offNominalFrames += s.offNominalFrames;
         grossFromNominal += s.grossFromNominal;
+        grossSoundingInFrame += s.grossSoundingInFrame;
     }
 };
 
@@ -96,7 +102,7 @@ std::vector<Frame> track(const juce::AudioBuffer<float>& audio, double sampleRat
     tavelorn::dsp::PitchTracker timing;
     timing.prepare(sampleRate);
     const int chunk = timing.hopSize() * timing.decimationFactor();
-    const double frameCentreDelay = 0.5 * timing.frameLength() / timing.analysisRateHz();
+    const double frameSeconds = timing.frameLength() / timing.analysisRateHz();
 
     tavelorn::dsp::AnalysisChain chain;
     chain.prepare(sampleRate, chunk);
@@ -112,7 +118,8 @@ std::vector<Frame> track(const juce::AudioBuffer<float>& audio, double sampleRat
         {
         }
         const double end = (start + chunk) / sampleRate;
-        frames.push_back({end - frameCentreDelay, chain.currentNoteState()});
+        frames.push_back(
+            {end - 0.5 * frameSeconds, end - frameSeconds, end, chain.currentNoteState()});
     }
     return frames;
 }
@@ -139,6 +146,10 @@ double centsBetween(double hz, double referenceHz)
 // resolved spectrum of the note past its attack. Only mistuning is excused this way: content
 // an octave or more away (a low note still ringing under an octave pop) is never taken for
 // the note.
+// The same measure over a single frame's own stretch of audio shows where a note that sounds
+// true as a whole rings sharp in its attack (dev06's slaps start up to 80 cents high and
+// settle within about 50 ms): the column GPEfrm leaves out the gross errors that read what
+// the frame itself sounds. It is shown, not asserted: the targets count those frames.
 class SoundingPitch
 {
 public:
@@ -152,19 +163,24 @@ public:
     // to measure.
     double of(const TruthRegion& note)
     {
-        const int first = static_cast<int>((note.onsetSeconds + skipSeconds) * rate);
-        const int last = std::min(
-            samples.getNumSamples(),
-            static_cast<int>(std::min(note.offsetSeconds, note.onsetSeconds + maxSeconds) * rate));
+        return over(note.onsetSeconds + skipSeconds,
+                    std::min(note.offsetSeconds, note.onsetSeconds + maxSeconds), note.f0Hz);
+    }
+
+    // The sounding fundamental near a reference pitch in a stretch of the recording.
+    double over(double firstSeconds, double lastSeconds, double referenceHz)
+    {
+        const int first = std::max(0, static_cast<int>(firstSeconds * rate));
+        const int last = std::min(samples.getNumSamples(), static_cast<int>(lastSeconds * rate));
         if (last - first < static_cast<int>(minSeconds * rate))
-            return note.f0Hz;
+            return referenceHz;
         spectrumOf(first, last - first);
 
         // Search in 5-cent steps, then 1 cent around the best.
-        double bestHz = note.f0Hz;
+        double bestHz = referenceHz;
         double best = -1.0e9;
         for (double cents = -searchCents; cents <= searchCents; cents += 5.0)
-            consider(note.f0Hz * std::pow(2.0, cents / 1200.0), bestHz, best);
+            consider(referenceHz * std::pow(2.0, cents / 1200.0), bestHz, best);
         const double coarse = bestHz;
         for (double cents = -5.0; cents <= 5.0; cents += 1.0)
             consider(coarse * std::pow(2.0, cents / 1200.0), bestHz, best);
@@ -231,11 +247,10 @@ struct NoteReference
 };
 
 std::vector<NoteReference> noteReferences(const std::vector<TruthRegion>& regions,
-                                          const juce::AudioBuffer<float>& audio, double rate,
-                                          const std::string& fileName);
+                                          SoundingPitch& sounding, const std::string& fileName);
 
 Score score(const std::vector<TruthRegion>& regions, const std::vector<NoteReference>& references,
-            const std::vector<Frame>& frames)
+            const std::vector<Frame>& frames, SoundingPitch& sounding)
 {
     Score s;
     for (const auto& frame : frames)
@@ -275,6 +290,9 @@ Score score(const std::vector<TruthRegion>& regions, const std::vector<NoteRefer
             continue;
         ++s.grossErrors;
         s.grossFromE1 += fromE1 ? 1 : 0;
+        const double inFrame = sounding.over(frame.firstSeconds, frame.lastSeconds, reference.hz);
+        if (std::abs(centsBetween(e.frequencyHz, inFrame)) <= grossErrorCents)
+            ++s.grossSoundingInFrame;
         const double octaves = std::round(cents / 1200.0);
         if (octaves != 0.0 && std::abs(cents - 1200.0 * octaves) <= grossErrorCents)
             ++s.octaveErrors;
@@ -317,14 +335,13 @@ void printRow(const std::string& name, const Score& s)
               << percent(s.silenceConfident, s.silenceFrames) << std::setw(8)
               << percent(s.noiseConfident, s.noiseFrames) << std::setw(6) << s.strayNoteChanges
               << std::setw(6) << s.offNominalFrames << std::setw(8)
-              << percent(s.grossFromNominal, s.voicedFrames) << "\n";
+              << percent(s.grossFromNominal, s.voicedFrames) << std::setw(8)
+              << percent(s.grossErrors - s.grossSoundingInFrame, s.voicedFrames) << "\n";
 }
 
 std::vector<NoteReference> noteReferences(const std::vector<TruthRegion>& regions,
-                                          const juce::AudioBuffer<float>& audio, double rate,
-                                          const std::string& fileName)
+                                          SoundingPitch& sounding, const std::string& fileName)
 {
-    SoundingPitch sounding(audio, rate);
     std::vector<NoteReference> references;
     for (const auto& region : regions)
     {
@@ -354,7 +371,7 @@ void printHeader()
               << std::setw(8) << "VR%" << std::setw(8) << "NOTE%" << std::setw(9) << "FVsil%"
               << std::setw(9) << "FVnoise%" << std::setw(8) << "C-note" << std::setw(8) << "C-sil"
               << std::setw(8) << "C-noise" << std::setw(6) << "stray" << std::setw(6) << "offN"
-              << std::setw(8) << "GPEnom"
+              << std::setw(8) << "GPEnom" << std::setw(8) << "GPEfrm"
               << "\n";
 }
 
@@ -385,9 +402,9 @@ Score scoreSet(const juce::String& setName)
         const auto frames = track(recording.samples, recording.sampleRate);
         if (csvDir != nullptr)
             writeEstimates(csvDir, wav.getFileNameWithoutExtension(), frames);
-        const auto references = noteReferences(regions, recording.samples, recording.sampleRate,
-                                               wav.getFileName().toStdString());
-        const Score s = score(regions, references, frames);
+        SoundingPitch sounding(recording.samples, recording.sampleRate);
+        const auto references = noteReferences(regions, sounding, wav.getFileName().toStdString());
+        const Score s = score(regions, references, frames, sounding);
         printRow(wav.getFileNameWithoutExtension().toStdString(), s);
         total.add(s);
     }
