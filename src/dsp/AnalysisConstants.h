@@ -38,6 +38,12 @@ inline constexpr int pitchSubharmonicCheckHarmonics = 12;
 // holds 0.9 and more, low rumble up to about 0.55, white noise far less.
 inline constexpr float pitchHarmonicityNone = 0.35f;
 inline constexpr float pitchHarmonicityFull = 0.65f;
+// It falls too where the first three harmonics stand less than this far above the spectrum
+// half-way between them: a bass note's partials stand 19 dB above it (median; 9 dB for the
+// lowest 2 % of note frames), low rumble about 3 dB.
+inline constexpr float pitchHarmonicContrastNoneDb = 2.0f;
+inline constexpr float pitchHarmonicContrastFullDb = 8.0f;
+inline constexpr int pitchHarmonicContrastCount = 3;
 // A note that starts inside the frame: the frame is cut into blocks of this length, and a
 // block whose power is this many times that of every block before it starts a new note.
 // The search then runs over what follows it alone (the silence or the old note before a

@@ -264,7 +264,8 @@ void PitchTracker::analyse()
     float harmonicPower = 0.0f;
     for (int k = 1; k <= PartialGrid::harmonics; ++k)
         harmonicPower += 0.5f * partials.harmonic(k) * partials.harmonic(k);
-    const float harmonicWeight = harmonicityWeight(static_cast<float>(harmonicPower / meanSquare));
+    const float harmonicWeight = harmonicityWeight(static_cast<float>(harmonicPower / meanSquare)) *
+                                 harmonicContrastWeight(partials.contrastDb());
     const float strength = partials.strength(2);
     const float rival = std::max(partials.strength(1), partials.strength(4));
     const float harmonicRatio = rival > 1e-9f ? std::min(1.0f, strength / rival) : 1.0f;
@@ -289,6 +290,13 @@ float harmonicityWeight(float harmonicShare)
     constexpr float low = ka::pitchHarmonicityNone;
     constexpr float high = ka::pitchHarmonicityFull;
     return std::clamp((harmonicShare - low) / (high - low), 0.0f, 1.0f);
+}
+
+float harmonicContrastWeight(float contrastDb)
+{
+    constexpr float low = ka::pitchHarmonicContrastNoneDb;
+    constexpr float high = ka::pitchHarmonicContrastFullDb;
+    return std::clamp((contrastDb - low) / (high - low), 0.0f, 1.0f);
 }
 
 int PitchTracker::slideToLocalMinimum(int lag) const
@@ -337,6 +345,22 @@ float PitchTracker::PartialGrid::strength(int step) const
     for (int k = 1; k <= harmonics; ++k)
         sum += at[static_cast<size_t>(step * k)];
     return sum;
+}
+
+float PitchTracker::PartialGrid::contrastDb() const
+{
+    static_assert(2 * ka::pitchHarmonicContrastCount <= harmonics, "the grid holds m up to 6");
+    float lines = 0.0f;
+    float gaps = 0.0f;
+    for (int k = 1; k <= ka::pitchHarmonicContrastCount; ++k)
+    {
+        lines += harmonic(k) * harmonic(k);
+        const float between = at[static_cast<size_t>(2 * k - 1)];
+        gaps += between * between;
+    }
+    if (!(gaps > 0.0f))
+        return lines > 0.0f ? ka::pitchHarmonicContrastFullDb : 0.0f;
+    return 10.0f * std::log10(std::max(lines, 1e-30f) / gaps);
 }
 
 PitchTracker::PartialGrid PitchTracker::partialGrid(float hz) const

@@ -93,6 +93,8 @@ private:
         float strength(int step) const;
         /** Amplitude of harmonic k (1 ... checkedHarmonics) of f. */
         float harmonic(int k) const { return at[static_cast<size_t>(2 * k)]; }
+        /** Power on the first harmonics of f over the power half-way between them, in dB. */
+        float contrastDb() const;
     };
     PartialGrid partialGrid(float hz) const;
     /** Goertzel amplitudes of the searched span at each frequency (all below the analysis
@@ -136,6 +138,12 @@ private:
     frequency (near 1 for a note, small for noise, whose power spreads over every frequency):
     0 up to pitchHarmonicityNone, 1 from pitchHarmonicityFull, linear between. Any thread. */
 float harmonicityWeight(float harmonicShare);
+
+/** How far a frame counts as a note by how far its first harmonics stand above what lies
+    half-way between them, in dB (a note's partials are lines, low rumble fills the gaps as
+    much as the lines): 0 up to pitchHarmonicContrastNoneDb, 1 from
+    pitchHarmonicContrastFullDb, linear between. Any thread. */
+float harmonicContrastWeight(float contrastDb);
 
 /** Parabolic vertex offset through (-1, a), (0, b), (1, c), or 0 when the three points do
     not bracket a minimum (the curve is not convex, or the vertex lies more than one lag

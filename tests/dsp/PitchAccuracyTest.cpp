@@ -414,7 +414,9 @@ Score scoreSet(const juce::String& setName)
 
 // What holds on every set: digital silence never voices, the note hold never moves on one
 // analysis alone, and what the engines act on (voiced, confidence 0.4 or more) is nearly every
-// note frame, hardly any noise frame and no silence frame.
+// note frame, hardly any noise frame and no silence frame. Rumble read as a 20-35 Hz note was
+// most of the noise taken for notes (1.1 % dev, 1.9 % held out) until the confidence also
+// weighed how far the first harmonics stand above the gaps between them (0.5 % each).
 void expectVoicingAndHold(const Score& total)
 {
     EXPECT_EQ(total.silenceVoiced, 0) << "voiced frames in digital silence";

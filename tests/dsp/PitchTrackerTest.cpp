@@ -343,4 +343,12 @@ TEST(PitchTracker, HarmonicityWeightRisesFromNoiseToNote)
         EXPECT_NEAR(tavelorn::dsp::harmonicityWeight(share), weight, 1e-6f) << share;
 }
 
+TEST(PitchTracker, HarmonicContrastWeightRisesFromRumbleToNote)
+{
+    const std::pair<float, float> cases[] = {
+        {-8.0f, 0.0f}, {2.0f, 0.0f}, {5.0f, 0.5f}, {8.0f, 1.0f}, {19.0f, 1.0f}};
+    for (const auto& [contrastDb, weight] : cases)
+        EXPECT_NEAR(tavelorn::dsp::harmonicContrastWeight(contrastDb), weight, 1e-6f) << contrastDb;
+}
+
 } // namespace
