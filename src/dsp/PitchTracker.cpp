@@ -219,7 +219,11 @@ void PitchTracker::analyse()
     }
 
     // Cumulative-mean-normalised difference, with the first dip under the threshold and
-    // the global minimum over the searched lags.
+    // the global minimum over the searched lags. The window and its lagged copy sit
+    // symmetrically about the middle of the span for every lag: anchored at the oldest
+    // samples, the search read audio 50-70 ms old, and the analysis before the first one
+    // scored inside a new note still heard the note before it (the held note, which needs
+    // two analyses in a row, then trailed the playing by one more analysis).
     const float* x = spanData();
     float* nd = normalisedDifference.data();
     nd[0] = 0.0f;
@@ -229,7 +233,8 @@ void PitchTracker::analyse()
     int firstDip = -1;
     for (int lag = 1; lag <= spanMaxLag; ++lag)
     {
-        const float d = squaredDistance(x, x + lag, spanWindow);
+        const int start = (spanMaxLag - lag) / 2;
+        const float d = squaredDistance(x + start, x + start + lag, spanWindow);
         runningSum += d;
         nd[lag] = runningSum > 0.0f ? d * static_cast<float>(lag) / runningSum : 1.0f;
         if (lag < minLag)

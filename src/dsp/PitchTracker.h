@@ -13,8 +13,9 @@ namespace tavelorn::dsp
 {
 /** Follows the fundamental of a monophonic bass line. The input (mono, DC-free) is
     decimated to about 8 kHz; every hop a cumulative-mean-normalised difference search runs
-    over the newest frame of about 100 ms. Between analyses the last estimate stays current.
-    Each instance belongs to one thread. */
+    over the newest frame of about 100 ms, its integration window centred on the frame's
+    middle, so an analysis describes the middle of its frame whatever the lag. Between
+    analyses the last estimate stays current. Each instance belongs to one thread. */
 class PitchTracker
 {
 public:

@@ -256,7 +256,8 @@ TEST(AnalysisChain, RecoversFromNonFiniteAndHugeInput)
 {
     // 100 ms of each bad value. Non-finite samples read as silence, so the tone is back
     // within a frame and a hop (150 ms). A huge value is clamped: the DC blocker then needs
-    // a few time constants (30 ms each) to settle after the step.
+    // a few time constants (30 ms each) to settle after the step, and the pitch search,
+    // which hears the middle of its 100 ms frame, one more hop.
     struct Case
     {
         float value;
@@ -264,7 +265,7 @@ TEST(AnalysisChain, RecoversFromNonFiniteAndHugeInput)
     };
     for (const Case bad : {Case{std::numeric_limits<float>::quiet_NaN(), 0.15},
                            Case{std::numeric_limits<float>::infinity(), 0.15},
-                           Case{-std::numeric_limits<float>::infinity(), 0.15}, Case{1e30f, 0.25}})
+                           Case{-std::numeric_limits<float>::infinity(), 0.15}, Case{1e30f, 0.3}})
     {
         AnalysisChain chain;
         chain.prepare(rate, 64);

@@ -442,11 +442,14 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     // and thump out of the first analyses: held notes 94.7 % before, 95.6 % with it (dev05
     // 69 % to 77 %). Weighing twelve harmonics instead of six in the harmonic check tells a
     // twelfth-low reading from an octave-low one (dev05's 29 Hz and 22 Hz readings of 87 Hz
-    // and 65 Hz notes): 0.6 % gross errors, 0.2 % octave errors, 96.0 % held notes.
-    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 0.8) << "gross errors";
-    EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 0.8) << "gross errors from E1 up";
+    // and 65 Hz notes): 0.6 % gross errors, 0.2 % octave errors, 96.0 % held notes. A search
+    // window centred on the frame's middle instead of its oldest samples: held notes 97.6 %;
+    // gross errors 0.8 % (1.0 % from E1), the new ones in frames a few ms before a legato
+    // note's end, whose centred window hears the next note as much as this one.
+    EXPECT_LE(percent(total.grossErrors, total.voicedFrames), 1.0) << "gross errors";
+    EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.2) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
-    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.7) << "held note right";
+    EXPECT_GE(percent(total.heldCorrect, total.noteFrames), 97.0) << "held note right";
 }
 
 // Bass lines the tracker was never tuned on, all eight programs, notes up to C4.
@@ -459,10 +462,10 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // 100 ms), 0.2 % octave errors, 92.4 % held notes (hold03's 100 ms runs: a new note needs
     // two analyses); 92.9 % once a note start inside the frame limits the search (hold05 69 %
     // to 76 %); twelve harmonics in the harmonic check: 1.8 % gross errors (hold05 12.1 % to
-    // 5.2 %), 93.2 % held notes.
-    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.1) << "gross errors";
+    // 5.2 %), 93.2 % held notes; the centred search window: 1.9 %, 95.4 %.
+    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
-    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 92.9) << "held note right";
+    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";
 }
 
 } // namespace
