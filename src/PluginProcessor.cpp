@@ -90,6 +90,7 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     analysisChain.prepare(newSampleRate, maxBlock);
     subEngine.prepare(newSampleRate, maxBlock);
     harmEngine.prepare(newSampleRate, maxBlock);
+    noteLevel.prepare(subEngine.config(), newSampleRate, maxBlock);
     presenceEq.prepare(newSampleRate, channels);
     compEngine.prepare(newSampleRate, channels);
 
@@ -150,6 +151,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     tavelorn::dsp::guardInput(buffer, inputChannels, n);
 
     analysisChain.process(buffer);
+    noteLevel.update(analysisChain.lastMonoBlock(), n);
     feedLearnCapture(n);
     pushInputWaveform(n);
     dryPath.process(buffer);
@@ -309,11 +311,11 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
             satEngine.process(buffer, numSamples, in.sat);
             break;
         case module::sub:
-            subEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample, in.profile,
-                              in.sub);
+            subEngine.process(buffer, in.mono, noteLevel, numSamples, in.note, in.note.onsetSample,
+                              in.profile, in.sub);
             break;
         case module::harm:
-            harmEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample,
+            harmEngine.process(buffer, noteLevel, numSamples, in.note, in.note.onsetSample,
                                in.profile, in.harm);
             break;
         case module::comp:
