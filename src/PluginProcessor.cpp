@@ -167,9 +167,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     applyChainFade(buffer, n);
     applyMonoFoldDown(buffer, n);
 
-    postMixTap.writeChannelAverage(buffer, n);
-    monitorPostTap.writeChannelAverage(buffer, n);
-    pushOutputWaveform(buffer, n);
+    writePostMix(buffer, n);
 
     applyOutputGain(buffer, n, bypassed);
     detectClipping(buffer, n);
@@ -209,23 +207,34 @@ void TavelornAudioProcessor::pushInputWaveform(int numSamples)
                                             state.onsetSample, waveformNote(state));
 }
 
-void TavelornAudioProcessor::pushOutputWaveform(const juce::AudioBuffer<float>& buffer,
-                                                int numSamples)
+// The two post-mix taps and the output waveform take the same channel average: it is
+// computed once, channel by channel so that the loop runs on whole vectors.
+void TavelornAudioProcessor::writePostMix(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     if (static_cast<int>(postMonoScratch.size()) < numSamples)
+    {
+        postMixTap.writeChannelAverage(buffer, numSamples);
+        monitorPostTap.writeChannelAverage(buffer, numSamples);
         return;
+    }
 
+    float* mono = postMonoScratch.data();
     const int channels = buffer.getNumChannels();
     const float scale = 1.0f / static_cast<float>(juce::jmax(1, channels));
-    for (int i = 0; i < numSamples; ++i)
+    std::fill(mono, mono + numSamples, 0.0f);
+    for (int c = 0; c < channels; ++c)
     {
-        float sum = 0.0f;
-        for (int c = 0; c < channels; ++c)
-            sum += buffer.getSample(c, i);
-        postMonoScratch[static_cast<size_t>(i)] = sum * scale;
+        const float* samples = buffer.getReadPointer(c);
+        for (int i = 0; i < numSamples; ++i)
+            mono[i] += samples[i];
     }
+    for (int i = 0; i < numSamples; ++i)
+        mono[i] *= scale;
+
+    postMixTap.writeSamples(mono, numSamples);
+    monitorPostTap.writeSamples(mono, numSamples);
     const auto state = analysisChain.currentNoteState();
-    monitorService.outputWaveforms.pushBlock(postMonoScratch.data(), numSamples, state.onsetSample,
+    monitorService.outputWaveforms.pushBlock(mono, numSamples, state.onsetSample,
                                              waveformNote(state));
 }
 

@@ -164,7 +164,7 @@ private:
     bool transportPlaying();
     void feedLearnCapture(int numSamples);
     void pushInputWaveform(int numSamples);
-    void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
+    void writePostMix(const juce::AudioBuffer<float>& buffer, int numSamples);
     void takeChainOrder(bool anyModuleOn);
     /** Audio thread: the engines' parameter values through the cached pointers. */
     tavelorn::engines::RawValues loadRawValues() const;
