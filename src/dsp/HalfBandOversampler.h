@@ -23,12 +23,14 @@ public:
     void reset();
 
     /** Audio thread: one sample of each lane up to two, the even and the odd through shape
-        (Float4 to Float4, lane by lane), and down again. */
+        (which takes both, Float4& even and Float4& odd, and shapes them in place lane by
+        lane), and down again. */
     template <typename Shape>
     Float4 process(Float4 x, Shape&& shape)
     {
-        const Float4 even = shape(cascade(upStates.data(), upAlphas.data(), 0, upDirect, x));
-        const Float4 odd = shape(cascade(upStates.data(), upAlphas.data(), upDirect, upCount, x));
+        Float4 even = cascade(upStates.data(), upAlphas.data(), 0, upDirect, x);
+        Float4 odd = cascade(upStates.data(), upAlphas.data(), upDirect, upCount, x);
+        shape(even, odd);
         const Float4 direct = cascade(downStates.data(), downAlphas.data(), 0, downDirect, even);
         const Float4 y = (delayedDown + direct) * splat(0.5f);
         delayedDown = cascade(downStates.data(), downAlphas.data(), downDirect, downCount, odd);

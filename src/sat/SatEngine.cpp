@@ -3,6 +3,8 @@
 #include "sat/SatConstants.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tavelorn::sat
 {
@@ -41,6 +43,22 @@ void setPair(dsp::BiquadLanes& lanes, const SatEngine::Biquad& channels,
     lanes.setLane(rightLane, channels);
     lanes.setLane(leftTwin, twins);
     lanes.setLane(rightTwin, twins);
+}
+
+// A curve of one float applied to the band's lanes of the even and the odd value. The
+// clean bands in the twin lanes stay as they are: their trip through the oversampler is
+// unshaped, so that all three bands carry its phase and sum flat where they cross (its phase
+// on the band alone notched 20 kHz by 10 dB).
+template <typename Curve>
+auto bandLanes(Curve curve)
+{
+    return [curve](dsp::Float4& even, dsp::Float4& odd)
+    {
+        even[leftLane] = curve(even[leftLane]);
+        even[rightLane] = curve(even[rightLane]);
+        odd[leftLane] = curve(odd[leftLane]);
+        odd[rightLane] = curve(odd[rightLane]);
+    };
 }
 
 // The channels' lanes moved into the twins' lanes, and the twins' into the channels'.
@@ -93,6 +111,74 @@ float SatEngine::fastTanh(float x)
     // Within a few units in the last place of 1 of the library's tanh (below -130 dBFS), at
     // a fraction of its cost; saturates to +-1 where the exponential leaves float's range.
     return 1.0f - 2.0f / (std::exp(2.0f * x) + 1.0f);
+}
+
+namespace
+{
+// The exponential in double as the library computes its float one: x / ln2 in 32nds
+// rounded to a whole k, 2^(k/32) from a table and 2^(r/32) for the rest from a cubic.
+constexpr int expTableBits = 5;
+constexpr int expTableSize = 1 << expTableBits;
+constexpr double expInvLn2Scaled = 0x1.71547652b82fep+0 * expTableSize;
+constexpr double expShift = 0x1.8p+52;
+constexpr double expC0 = 0x1.c6af84b912394p-5 / expTableSize / expTableSize / expTableSize;
+constexpr double expC1 = 0x1.ebfce50fac4f3p-3 / expTableSize / expTableSize;
+constexpr double expC2 = 0x1.62e42ff0c52d6p-1 / expTableSize;
+// Beyond these the float exponential is infinite or zero (and tanh +-1) anyway.
+constexpr float expLowest = -104.0f;
+constexpr float expHighest = 89.0f;
+
+using Double2 = double __attribute__((vector_size(16)));
+using Bits2 = std::uint64_t __attribute__((vector_size(16)));
+
+// 2^(i/32) with i's share of the exponent taken out, so that adding k << (52 - 5) back
+// scales by 2^floor(k/32).
+const std::array<std::uint64_t, expTableSize> expTable = []
+{
+    std::array<std::uint64_t, expTableSize> table{};
+    for (int i = 0; i < expTableSize; ++i)
+    {
+        const double value = std::exp2(static_cast<double>(i) / expTableSize);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        table[static_cast<size_t>(i)] =
+            bits - (static_cast<std::uint64_t>(i) << (52 - expTableBits));
+    }
+    return table;
+}();
+
+Double2 exp2Lanes(Double2 x)
+{
+    const Double2 z = expInvLn2Scaled * x;
+    Double2 kd = z + expShift;
+    Bits2 ki{};
+    std::memcpy(&ki, &kd, sizeof ki);
+    kd -= expShift;
+    const Double2 r = z - kd;
+    const Bits2 t = Bits2{expTable[ki[0] % expTableSize], expTable[ki[1] % expTableSize]} +
+                    (ki << (52 - expTableBits));
+    Double2 s{};
+    std::memcpy(&s, &t, sizeof s);
+    const Double2 c = expC0 * r + expC1;
+    const Double2 r2 = r * r;
+    Double2 y = expC2 * r + 1.0;
+    y = c * r2 + y;
+    return y * s;
+}
+} // namespace
+
+dsp::Float4 SatEngine::fastTanh(dsp::Float4 x)
+{
+    dsp::Float4 twice = x + x;
+    for (int lane = 0; lane < dsp::laneCount; ++lane)
+        twice[lane] = twice[lane] < expLowest    ? expLowest
+                      : twice[lane] > expHighest ? expHighest
+                                                 : twice[lane];
+    const Double2 low = exp2Lanes(Double2{twice[0], twice[1]});
+    const Double2 high = exp2Lanes(Double2{twice[2], twice[3]});
+    const dsp::Float4 e{static_cast<float>(low[0]), static_cast<float>(low[1]),
+                        static_cast<float>(high[0]), static_cast<float>(high[1])};
+    return dsp::splat(1.0f) - dsp::splat(2.0f) / (e + dsp::splat(1.0f));
 }
 
 float SatEngine::transfer(int type, float x, float drive)
@@ -244,43 +330,43 @@ void SatEngine::saturate(juce::AudioBuffer<float>& buffer, int channelCount, int
 {
     const float drive = smoothedDrive;
     const float norm = normalisation(type, drive);
-    // The curve picked once per block. The classic curve's tanh is the fast one; the tube's
-    // keeps the library's (its normalisation can lift the difference over -120 dBFS) and takes
-    // its offset, the tanh at the bias alone, once.
+    // The curve picked once per block. The classic curve's tanh is the fast one, the four
+    // values of a sample (both channels, even and odd) at once; the tube's keeps the
+    // library's (its normalisation can lift the difference over -120 dBFS) and takes its
+    // offset, the tanh at the bias alone, once.
     if (type == classicType)
         run(buffer, channelCount, numSamples, target,
-            [drive, norm](float v) { return fastTanh(drive * v) * norm; });
+            [drive, norm](dsp::Float4& even, dsp::Float4& odd)
+            {
+                const dsp::Float4 v{even[leftLane], even[rightLane], odd[leftLane], odd[rightLane]};
+                const dsp::Float4 y = fastTanh(dsp::splat(drive) * v) * dsp::splat(norm);
+                even[leftLane] = y[leftLane];
+                even[rightLane] = y[rightLane];
+                odd[leftLane] = y[leftTwin];
+                odd[rightLane] = y[rightTwin];
+            });
     else if (type == tubeType)
     {
         const float bias = tubeBias(drive);
         const float offset = std::tanh(bias);
         run(buffer, channelCount, numSamples, target,
-            [drive, norm, bias, offset](float v)
-            { return (std::tanh(drive * v + bias) - offset) * norm; });
+            bandLanes([drive, norm, bias, offset](float v)
+                      { return (std::tanh(drive * v + bias) - offset) * norm; }));
     }
     else
         run(buffer, channelCount, numSamples, target,
-            [type, drive, norm](float v) { return shape(type, v, drive, norm); });
+            bandLanes([type, drive, norm](float v) { return shape(type, v, drive, norm); }));
     oversampler.endBlock();
 }
 
-template <typename Curve>
+template <typename ShapeBand>
 void SatEngine::run(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples,
-                    float target, Curve&& curve)
+                    float target, ShapeBand&& shapeBand)
 {
     float* left = buffer.getWritePointer(0);
     // A mono buffer runs its one channel in both lanes and keeps the first.
     float* right = channelCount > 1 ? buffer.getWritePointer(1) : left;
     const dsp::Float4 dc = dsp::splat(dcCoefficient);
-    // The band is shaped at twice the rate. The two outer bands take the same trip through
-    // the oversampler's twin lanes, unshaped, so that all three carry its phase and sum flat
-    // where they cross (its phase on the band alone notched 20 kHz by 10 dB).
-    const auto shapeBand = [&curve](dsp::Float4 v)
-    {
-        v[leftLane] = curve(v[leftLane]);
-        v[rightLane] = curve(v[rightLane]);
-        return v;
-    };
     const float step = (target - mix) / static_cast<float>(std::max(1, numSamples));
     float g = mix;
     // Local copies keep the recursions in registers.

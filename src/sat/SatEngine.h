@@ -81,6 +81,10 @@ public:
     static float tubeBias(float drive);
     /** Any thread: tanh through one exponential, the band's shaping at twice the rate. */
     static float fastTanh(float x);
+    /** Any thread: fastTanh in four lanes at once, the exponentials evaluated side by side
+        in double with the library's own method (a 32-step table and a cubic); within a unit
+        in the last place of fastTanh, and saturating the same way. */
+    static dsp::Float4 fastTanh(dsp::Float4 x);
     static float shape(int type, float v, float drive, float norm)
     {
         return transfer(type, drive * v, drive) * norm;
@@ -101,9 +105,11 @@ private:
     void updateDrive(const Params& p);
     void saturate(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples, int type,
                   float target);
-    template <typename Curve>
+    /** Runs the block with shapeBand(even, odd) shaping the band's lanes of the two
+        oversampled values in place. */
+    template <typename ShapeBand>
     void run(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples, float target,
-             Curve&& curve);
+             ShapeBand&& shapeBand);
 
     double sampleRate = 48000.0;
     int channels = 2;
