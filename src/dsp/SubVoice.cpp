@@ -109,28 +109,45 @@ void SubVoice::renderAdd(juce::AudioBuffer<float>& buffer, int n, const float* t
     const int channels = buffer.getNumChannels();
     float* const* out = buffer.getArrayOfWritePointers();
     const double phaseStep = twoPi / sampleRate;
+    // Local copies keep the recursions in registers (the buffer could alias the members as
+    // far as the compiler knows), and the first two channels' pointers stay at hand.
+    double ph = phase;
+    float freq = frequency;
+    float g = gain;
+    const float glide = glideCoef;
+    const float toward = targetFrequency;
+    float* const left = channels > 0 ? out[0] : nullptr;
+    float* const right = channels > 1 ? out[1] : nullptr;
     for (int i = 0; i < n; ++i)
     {
         if (i == pendingOnset)
         {
-            phase = phaseOffset;
-            frequency = targetFrequency;
+            ph = phaseOffset;
+            freq = toward;
             pendingOnset = -1;
         }
-        frequency += glideCoef * (targetFrequency - frequency);
+        freq += glide * (toward - freq);
         const float target = targets[i];
-        gain += (target > gain ? gainUpCoef : gainDownCoef) * (target - gain);
-        if (target <= 0.0f && gain < k::sub::voiceGainOffFloor)
-            gain = 0.0f;
+        g += (target > g ? gainUpCoef : gainDownCoef) * (target - g);
+        if (target <= 0.0f && g < k::sub::voiceGainOffFloor)
+            g = 0.0f;
 
-        const float value = gain * voiceSine(phase);
-        phase += phaseStep * frequency;
-        if (phase > twoPi)
-            phase -= twoPi;
-        if (value != 0.0f)
-            for (int c = 0; c < channels; ++c)
-                out[c][i] += value;
+        const float value = g * voiceSine(ph);
+        ph += phaseStep * freq;
+        if (ph > twoPi)
+            ph -= twoPi;
+        if (value == 0.0f)
+            continue;
+        if (left != nullptr)
+            left[i] += value;
+        if (right != nullptr)
+            right[i] += value;
+        for (int c = 2; c < channels; ++c)
+            out[c][i] += value;
     }
+    phase = ph;
+    frequency = freq;
+    gain = g;
     // An onset beyond this block happens in the next one.
     if (pendingOnset >= n)
         pendingOnset -= n;
