@@ -172,6 +172,9 @@ void HarmEngine::computeTargets(int n, const NoteLevel& noteLevel, bool on, floa
     weights[0] *= h2Scale;
     weights[1] *= h3Scale;
 
+    // The voices' common gain first, into the last voice's row; then each row is that gain
+    // times the voice's weight, a loop GCC runs on whole vectors (the last row in place).
+    float* gains = targets[voiceCount - 1].data();
     for (int k = 0; k < n; ++k)
     {
         const float env = envelope[static_cast<size_t>(k)];
@@ -185,9 +188,14 @@ void HarmEngine::computeTargets(int n, const NoteLevel& noteLevel, bool on, floa
                 shape = std::pow(shape, exponent);
             g = level * gate * shape;
         }
-        for (int i = 0; i < voiceCount; ++i)
-            targets[static_cast<size_t>(i)][static_cast<size_t>(k)] =
-                g * weights[static_cast<size_t>(i)];
+        gains[k] = g;
+    }
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        float* row = targets[static_cast<size_t>(i)].data();
+        const float weight = weights[static_cast<size_t>(i)];
+        for (int k = 0; k < n; ++k)
+            row[k] = gains[k] * weight;
     }
 }
 
