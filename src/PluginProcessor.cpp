@@ -90,6 +90,7 @@ void TavelornAudioProcessor::prepareToPlay(double newSampleRate, int maximumBloc
     analysisChain.prepare(newSampleRate, maxBlock);
     subEngine.prepare(newSampleRate, maxBlock);
     harmEngine.prepare(newSampleRate, maxBlock);
+    noteLevel.prepare(subEngine.config(), newSampleRate, maxBlock);
     presenceEq.prepare(newSampleRate, channels);
     compEngine.prepare(newSampleRate, channels);
 
@@ -150,6 +151,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     tavelorn::dsp::guardInput(buffer, inputChannels, n);
 
     analysisChain.process(buffer);
+    noteLevel.update(analysisChain.lastMonoBlock(), n);
     feedLearnCapture(n);
     pushInputWaveform(n);
     dryPath.process(buffer);
@@ -165,9 +167,7 @@ void TavelornAudioProcessor::processSubBlock(juce::AudioBuffer<float>& buffer)
     applyChainFade(buffer, n);
     applyMonoFoldDown(buffer, n);
 
-    postMixTap.writeChannelAverage(buffer, n);
-    monitorPostTap.writeChannelAverage(buffer, n);
-    pushOutputWaveform(buffer, n);
+    writePostMix(buffer, n);
 
     applyOutputGain(buffer, n, bypassed);
     detectClipping(buffer, n);
@@ -207,23 +207,34 @@ void TavelornAudioProcessor::pushInputWaveform(int numSamples)
                                             state.onsetSample, waveformNote(state));
 }
 
-void TavelornAudioProcessor::pushOutputWaveform(const juce::AudioBuffer<float>& buffer,
-                                                int numSamples)
+// The two post-mix taps and the output waveform take the same channel average: it is
+// computed once, channel by channel so that the loop runs on whole vectors.
+void TavelornAudioProcessor::writePostMix(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     if (static_cast<int>(postMonoScratch.size()) < numSamples)
+    {
+        postMixTap.writeChannelAverage(buffer, numSamples);
+        monitorPostTap.writeChannelAverage(buffer, numSamples);
         return;
+    }
 
+    float* mono = postMonoScratch.data();
     const int channels = buffer.getNumChannels();
     const float scale = 1.0f / static_cast<float>(juce::jmax(1, channels));
-    for (int i = 0; i < numSamples; ++i)
+    std::fill(mono, mono + numSamples, 0.0f);
+    for (int c = 0; c < channels; ++c)
     {
-        float sum = 0.0f;
-        for (int c = 0; c < channels; ++c)
-            sum += buffer.getSample(c, i);
-        postMonoScratch[static_cast<size_t>(i)] = sum * scale;
+        const float* samples = buffer.getReadPointer(c);
+        for (int i = 0; i < numSamples; ++i)
+            mono[i] += samples[i];
     }
+    for (int i = 0; i < numSamples; ++i)
+        mono[i] *= scale;
+
+    postMixTap.writeSamples(mono, numSamples);
+    monitorPostTap.writeSamples(mono, numSamples);
     const auto state = analysisChain.currentNoteState();
-    monitorService.outputWaveforms.pushBlock(postMonoScratch.data(), numSamples, state.onsetSample,
+    monitorService.outputWaveforms.pushBlock(mono, numSamples, state.onsetSample,
                                              waveformNote(state));
 }
 
@@ -309,11 +320,11 @@ void TavelornAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numS
             satEngine.process(buffer, numSamples, in.sat);
             break;
         case module::sub:
-            subEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample, in.profile,
-                              in.sub);
+            subEngine.process(buffer, in.mono, noteLevel, numSamples, in.note, in.note.onsetSample,
+                              in.profile, in.sub);
             break;
         case module::harm:
-            harmEngine.process(buffer, in.mono, numSamples, in.note, in.note.onsetSample,
+            harmEngine.process(buffer, noteLevel, numSamples, in.note, in.note.onsetSample,
                                in.profile, in.harm);
             break;
         case module::comp:

@@ -13,6 +13,7 @@
 #include "sat/SatEngine.h"
 #include "sub/CompEngine.h"
 #include "sub/HarmEngine.h"
+#include "sub/NoteLevel.h"
 #include "sub/PresenceEqEngine.h"
 #include "sub/SubEngine.h"
 #include "wide/WideEngine.h"
@@ -100,6 +101,9 @@ public:
         profile goes in through their setters. */
     tavelorn::sub::SubEngine subEngine;
     tavelorn::sub::HarmEngine harmEngine;
+    // The full-range envelope and level reference the sub and the harmonics both follow,
+    // once per block for the two.
+    tavelorn::sub::NoteLevel noteLevel;
     /** The chain's presence EQ (its correction goes in through its setters) and compressor;
         the editor reads their snapshots. */
     tavelorn::sub::PresenceEqEngine presenceEq;
@@ -160,7 +164,7 @@ private:
     bool transportPlaying();
     void feedLearnCapture(int numSamples);
     void pushInputWaveform(int numSamples);
-    void pushOutputWaveform(const juce::AudioBuffer<float>& buffer, int numSamples);
+    void writePostMix(const juce::AudioBuffer<float>& buffer, int numSamples);
     void takeChainOrder(bool anyModuleOn);
     /** Audio thread: the engines' parameter values through the cached pointers. */
     tavelorn::engines::RawValues loadRawValues() const;

@@ -2,6 +2,7 @@
 
 #include "dsp/AnalysisConstants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavelorn::dsp
@@ -10,6 +11,11 @@ namespace
 {
 namespace ka = k::analysis;
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+// Lanes of the band filters; the fourth passes its input through unused.
+constexpr int subLane = 0;
+constexpr int lowLane = 1;
+constexpr int midLane = 2;
 } // namespace
 
 float toDb(double meanSquare)
@@ -48,24 +54,30 @@ void EnergyAnalyzer::prepare(double newSampleRate)
     windowLength = std::max(ka::energyMinWindowSamples,
                             static_cast<int>(std::lround(sampleRate * ka::energyWindowSeconds)));
     const auto section = [](const Coefficients::Ptr& design)
-    { return Filter::fromNormalised(design->getRawCoefficients()); };
-    subHighPass = section(Coefficients::makeHighPass(sampleRate, 25.0f));
-    subLowPass = section(Coefficients::makeLowPass(sampleRate, 80.0f));
-    lowHighPass = section(Coefficients::makeHighPass(sampleRate, 80.0f));
-    lowLowPass = section(Coefficients::makeLowPass(sampleRate, 250.0f));
-    midHighPass = section(Coefficients::makeHighPass(sampleRate, 250.0f));
-    midLowPass = section(Coefficients::makeLowPass(sampleRate, 800.0f));
+    { return TransposedBiquad::fromNormalised(design->getRawCoefficients()); };
+    highPasses = BiquadLanes{};
+    lowPasses = BiquadLanes{};
+    highPasses.setLane(subLane, section(Coefficients::makeHighPass(sampleRate, 25.0f)));
+    lowPasses.setLane(subLane, section(Coefficients::makeLowPass(sampleRate, 80.0f)));
+    highPasses.setLane(lowLane, section(Coefficients::makeHighPass(sampleRate, 80.0f)));
+    lowPasses.setLane(lowLane, section(Coefficients::makeLowPass(sampleRate, 250.0f)));
+    highPasses.setLane(midLane, section(Coefficients::makeHighPass(sampleRate, 250.0f)));
+    lowPasses.setLane(midLane, section(Coefficients::makeLowPass(sampleRate, 800.0f)));
     if (noteHz > 0.0f)
         for (size_t h = 0; h < bins.size(); ++h)
             bins[h].setFrequency(noteHz * static_cast<float>(h + 1), sampleRate);
     reset();
 }
 
+void EnergyAnalyzer::resetFilters()
+{
+    highPasses.reset();
+    lowPasses.reset();
+}
+
 void EnergyAnalyzer::reset()
 {
-    for (auto* filter :
-         {&subHighPass, &subLowPass, &lowHighPass, &lowLowPass, &midHighPass, &midLowPass})
-        filter->reset();
+    resetFilters();
     sumSquares.fill(0.0);
     windowCount = 0;
     resetBins();
@@ -95,25 +107,67 @@ void EnergyAnalyzer::setNoteFrequency(float hz)
 
 void EnergyAnalyzer::processBlock(const float* samples, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
+    // Up to each window's end at a time: the window closes between two samples.
+    for (int start = 0; start < numSamples;)
     {
-        const float x = samples[i];
-        const float subBand = subLowPass.process(subHighPass.process(x));
-        const float lowBand = lowLowPass.process(lowHighPass.process(x));
-        const float midBand = midLowPass.process(midHighPass.process(x));
-        sumSquares[total] += static_cast<double>(x) * x;
-        sumSquares[sub] += static_cast<double>(subBand) * subBand;
-        sumSquares[low] += static_cast<double>(lowBand) * lowBand;
-        sumSquares[mid] += static_cast<double>(midBand) * midBand;
+        const int count = std::min(numSamples - start, windowLength - windowCount);
+        accumulate(samples + start, count);
         if (noteHz > 0.0f)
-        {
-            for (auto& bin : bins)
-                bin.push(x);
-            ++binCount;
-        }
-        if (++windowCount >= windowLength)
+            pushBins(samples + start, count);
+        start += count;
+        windowCount += count;
+        if (windowCount >= windowLength)
             emitWindow();
     }
+}
+
+void EnergyAnalyzer::accumulate(const float* samples, int count)
+{
+    // Local copies keep the recursions in registers.
+    BiquadLanes highs = highPasses;
+    BiquadLanes lows = lowPasses;
+    std::array<double, bandCount> sums = sumSquares;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = samples[i];
+        const Float4 bands = lows.process(highs.process(splat(x)));
+        const float subBand = bands[subLane];
+        const float lowBand = bands[lowLane];
+        const float midBand = bands[midLane];
+        sums[total] += static_cast<double>(x) * x;
+        sums[sub] += static_cast<double>(subBand) * subBand;
+        sums[low] += static_cast<double>(lowBand) * lowBand;
+        sums[mid] += static_cast<double>(midBand) * midBand;
+    }
+    highPasses = highs;
+    lowPasses = lows;
+    sumSquares = sums;
+}
+
+void EnergyAnalyzer::pushBins(const float* samples, int count)
+{
+    // The three bins side by side: Goertzel::push in every lane.
+    Float4 coeffs{}, s1{}, s2{};
+    for (size_t h = 0; h < bins.size(); ++h)
+    {
+        const auto lane = static_cast<int>(h);
+        coeffs[lane] = bins[h].coeff;
+        s1[lane] = bins[h].s1;
+        s2[lane] = bins[h].s2;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const Float4 s = splat(samples[i]) + coeffs * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    for (size_t h = 0; h < bins.size(); ++h)
+    {
+        const auto lane = static_cast<int>(h);
+        bins[h].s1 = s1[lane];
+        bins[h].s2 = s2[lane];
+    }
+    binCount += count;
 }
 
 void EnergyAnalyzer::emitWindow()
@@ -136,9 +190,7 @@ void EnergyAnalyzer::emitWindow()
 
     // A non-finite sample would otherwise stay in the band filters for good.
     if (!std::isfinite(sumSquares[sub] + sumSquares[low] + sumSquares[mid]))
-        for (auto* filter :
-             {&subHighPass, &subLowPass, &lowHighPass, &lowLowPass, &midHighPass, &midLowPass})
-            filter->reset();
+        resetFilters();
 
     sumSquares.fill(0.0);
     windowCount = 0;

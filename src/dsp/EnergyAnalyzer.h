@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/TransposedBiquad.h"
+#include "dsp/FloatLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -59,10 +59,12 @@ public:
     float noteFrequency() const { return noteHz; }
 
 private:
+    void accumulate(const float* samples, int count);
+    void pushBins(const float* samples, int count);
     void emitWindow();
     void resetBins();
+    void resetFilters();
 
-    using Filter = TransposedBiquad;
     enum Band
     {
         total,
@@ -75,7 +77,10 @@ private:
     double sampleRate = 48000.0;
     int windowLength = 4080;
     int windowCount = 0;
-    Filter subHighPass, subLowPass, lowHighPass, lowLowPass, midHighPass, midLowPass;
+    // The three bands side by side, lanes (sub, low, mid, unused): each band's high-pass,
+    // then its low-pass.
+    BiquadLanes highPasses;
+    BiquadLanes lowPasses;
     std::array<double, bandCount> sumSquares{};
     float noteHz = 0.0f;
     std::array<Goertzel, 3> bins{};

@@ -46,13 +46,30 @@ void EnvelopeFollower::designLowpass()
 
 void EnvelopeFollower::processInto(const float* in, float* out, int n)
 {
-    for (int i = 0; i < n; ++i)
+    // Local copies keep the recursions in registers (out might alias the members as far as
+    // the compiler knows).
+    Biquad hp = highpass;
+    Biquad lp1 = lowpass1;
+    Biquad lp2 = lowpass2;
+    float env = envelope;
+    const float attack = attackCoef;
+    const float release = releaseCoef;
+    const auto follow = [&](float x)
     {
-        const float x = useHighpass ? highpass.process(in[i]) : in[i];
-        const float a = std::abs(lowpass2.process(lowpass1.process(x)));
-        envelope += (a > envelope ? attackCoef : releaseCoef) * (a - envelope);
-        out[i] = envelope;
-    }
+        const float a = std::abs(lp2.process(lp1.process(x)));
+        env += (a > env ? attack : release) * (a - env);
+        return env;
+    };
+    if (useHighpass)
+        for (int i = 0; i < n; ++i)
+            out[i] = follow(hp.process(in[i]));
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = follow(in[i]);
+    highpass = hp;
+    lowpass1 = lp1;
+    lowpass2 = lp2;
+    envelope = env;
 }
 
 } // namespace tavelorn::dsp

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 namespace tavelorn::dsp
 {
 namespace
@@ -28,31 +30,46 @@ size_t design(float transitionWidth, float stopbandDb, std::vector<float>& coeff
         coefficients.push_back(structure.delayedPath.getObjectPointer(i)->coefficients[0]);
     return direct;
 }
+
+// Every coefficient in all four lanes; returns their count.
+template <typename Stages>
+size_t fill(const std::vector<float>& coefficients, Stages& alphas)
+{
+    jassert(coefficients.size() <= alphas.size());
+    const size_t count = std::min(coefficients.size(), alphas.size());
+    for (size_t n = 0; n < count; ++n)
+        alphas[n] = splat(coefficients[n]);
+    return count;
+}
 } // namespace
 
 HalfBandOversampler::HalfBandOversampler()
 {
-    upDirect = design(upTransitionWidth, upStopbandDb, upCoefficients);
-    downDirect = design(downTransitionWidth, downStopbandDb, downCoefficients);
-    jassert(upCoefficients.size() <= maxStages && downCoefficients.size() <= maxStages);
+    std::vector<float> coefficients;
+    upDirect = design(upTransitionWidth, upStopbandDb, coefficients);
+    upCount = fill(coefficients, upAlphas);
+    downDirect = design(downTransitionWidth, downStopbandDb, coefficients);
+    downCount = fill(coefficients, downAlphas);
     reset();
 }
 
 void HalfBandOversampler::reset()
 {
-    for (auto& states : upStates)
-        states.fill(0.0f);
-    for (auto& states : downStates)
-        states.fill(0.0f);
-    delayedDown.fill(0.0f);
+    upStates.fill(Float4{});
+    downStates.fill(Float4{});
+    delayedDown = Float4{};
 }
 
 void HalfBandOversampler::endBlock()
 {
-    for (auto* all : {&upStates, &downStates})
-        for (auto& states : *all)
-            for (auto& state : states)
-                juce::dsp::util::snapToZero(state);
+    for (auto* stages : {&upStates, &downStates})
+        for (auto& state : *stages)
+            for (int lane = 0; lane < laneCount; ++lane)
+            {
+                float value = state[lane];
+                juce::dsp::util::snapToZero(value);
+                state[lane] = value;
+            }
 }
 
 } // namespace tavelorn::dsp

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "dsp/FloatLanes.h"
+
 #include <array>
 #include <cstddef>
-#include <vector>
 
 namespace tavelorn::dsp
 {
@@ -11,74 +12,63 @@ namespace tavelorn::dsp
     sample goes up to two, through a shaping function, and straight back down, with no
     oversampled buffer in between. Same arithmetic as the framework's stage, step for step,
     including its clearing of tiny filter states at the end of every block, so the output is
-    the same to the bit. Channels are independent. */
+    the same to the bit. It runs four independent lanes at once (the saturator's band and
+    its clean twin, both channels), each lane its own filter state. */
 class HalfBandOversampler
 {
 public:
-    static constexpr int maxChannels = 2;
-
     HalfBandOversampler();
 
     /** Clears every filter state. */
     void reset();
 
-    /** Audio thread: samples of a channel up, each of the two through shape, and down again,
-        in place. */
+    /** Audio thread: one sample of each lane up to two, the even and the odd through shape
+        (which takes both, Float4& even and Float4& odd, and shapes them in place lane by
+        lane), and down again. */
     template <typename Shape>
-    void process(int channel, float* samples, int numSamples, Shape&& shape)
+    Float4 process(Float4 x, Shape&& shape)
     {
-        auto& up = upStates[static_cast<std::size_t>(channel)];
-        auto& down = downStates[static_cast<std::size_t>(channel)];
-        float delay = delayedDown[static_cast<std::size_t>(channel)];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x = samples[i];
-            const float even = shape(cascade(up.data(), upCoefficients, 0, upDirect, x));
-            const float odd =
-                shape(cascade(up.data(), upCoefficients, upDirect, upCoefficients.size(), x));
-            const float direct = cascade(down.data(), downCoefficients, 0, downDirect, even);
-            samples[i] = (delay + direct) * 0.5f;
-            delay =
-                cascade(down.data(), downCoefficients, downDirect, downCoefficients.size(), odd);
-        }
-        delayedDown[static_cast<std::size_t>(channel)] = delay;
+        Float4 even = cascade(upStates.data(), upAlphas.data(), 0, upDirect, x);
+        Float4 odd = cascade(upStates.data(), upAlphas.data(), upDirect, upCount, x);
+        shape(even, odd);
+        const Float4 direct = cascade(downStates.data(), downAlphas.data(), 0, downDirect, even);
+        const Float4 y = (delayedDown + direct) * splat(0.5f);
+        delayedDown = cascade(downStates.data(), downAlphas.data(), downDirect, downCount, odd);
+        return y;
     }
 
-    /** Audio thread: up and down with nothing in between, the phase the shaped path gets. */
-    void processLinear(int channel, float* samples, int numSamples)
-    {
-        process(channel, samples, numSamples, [](float v) { return v; });
-    }
-
-    /** Audio thread, once per block after every channel: clears filter states too small to
+    /** Audio thread, once at the end of every block: clears filter states too small to
         matter, as the framework's stage does after each block. */
     void endBlock();
 
 private:
-    static constexpr int maxStages = 16;
-    using States = std::array<float, maxStages>;
+    static constexpr std::size_t maxStages = 16;
+    using Stages = std::array<Float4, maxStages>;
 
     // First-order all-pass sections in a row, stages [first, last) of a path.
-    static float cascade(float* states, const std::vector<float>& alphas, std::size_t first,
-                         std::size_t last, float input)
+    static Float4 cascade(Float4* states, const Float4* alphas, std::size_t first, std::size_t last,
+                          Float4 input)
     {
         for (std::size_t n = first; n < last; ++n)
         {
-            const float alpha = alphas[n];
-            const float output = alpha * input + states[n];
+            const Float4 alpha = alphas[n];
+            const Float4 output = alpha * input + states[n];
             states[n] = input - alpha * output;
             input = output;
         }
         return input;
     }
 
-    std::vector<float> upCoefficients;   // direct path, then the delayed path's sections
-    std::vector<float> downCoefficients; // the same for the way down
+    // Direct path's coefficients, then the delayed path's (in every lane).
+    Stages upAlphas{};
+    Stages downAlphas{};
     std::size_t upDirect = 0;
+    std::size_t upCount = 0;
     std::size_t downDirect = 0;
-    std::array<States, maxChannels> upStates{};
-    std::array<States, maxChannels> downStates{};
-    std::array<float, maxChannels> delayedDown{};
+    std::size_t downCount = 0;
+    Stages upStates{};
+    Stages downStates{};
+    Float4 delayedDown{};
 };
 
 } // namespace tavelorn::dsp

@@ -3,6 +3,8 @@
 #include "sat/SatConstants.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tavelorn::sat
 {
@@ -14,11 +16,11 @@ constexpr int typeCount = 5;
 constexpr int maxChannels = 2;
 constexpr double fallbackSampleRate = 48000.0;
 
-// Section indices of a channel's crossover.
-constexpr int loLowPass = 0;
-constexpr int loHighPass = 2;
-constexpr int hiLowPass = 4;
-constexpr int hiAllPass = 6;
+// Lanes of the four-lane stages: the channels, then their twins.
+constexpr int leftLane = 0;
+constexpr int rightLane = 1;
+constexpr int leftTwin = 2;
+constexpr int rightTwin = 3;
 
 // One smoothing step per block; a smoother that has not started jumps to its target.
 float smoothTowards(float current, float target)
@@ -33,10 +35,36 @@ float dcCoefficientFor(double cornerHz, double rate)
     return static_cast<float>(1.0 - juce::MathConstants<double>::twoPi * cornerHz / rate);
 }
 
-// Two identical sections in a row: the Linkwitz-Riley half of the pair.
-float cascade(SatEngine::Biquad* pair, float x)
+// One section in the two lanes of the channels and another in their twins.
+void setPair(dsp::BiquadLanes& lanes, const SatEngine::Biquad& channels,
+             const SatEngine::Biquad& twins)
 {
-    return pair[1].process(pair[0].process(x));
+    lanes.setLane(leftLane, channels);
+    lanes.setLane(rightLane, channels);
+    lanes.setLane(leftTwin, twins);
+    lanes.setLane(rightTwin, twins);
+}
+
+// A curve of one float applied to the band's lanes of the even and the odd value. The
+// clean bands in the twin lanes stay as they are: their trip through the oversampler is
+// unshaped, so that all three bands carry its phase and sum flat where they cross (its phase
+// on the band alone notched 20 kHz by 10 dB).
+template <typename Curve>
+auto bandLanes(Curve curve)
+{
+    return [curve](dsp::Float4& even, dsp::Float4& odd)
+    {
+        even[leftLane] = curve(even[leftLane]);
+        even[rightLane] = curve(even[rightLane]);
+        odd[leftLane] = curve(odd[leftLane]);
+        odd[rightLane] = curve(odd[rightLane]);
+    };
+}
+
+// The channels' lanes moved into the twins' lanes, and the twins' into the channels'.
+dsp::Float4 swapPairs(dsp::Float4 v)
+{
+    return dsp::Float4{v[leftTwin], v[rightTwin], v[leftLane], v[rightLane]};
 }
 } // namespace
 
@@ -44,10 +72,8 @@ void SatEngine::prepare(double newSampleRate, int maximumBlockSize, int numChann
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
     channels = juce::jlimit(1, maxChannels, numChannels);
-    const int maxBlock = juce::jmax(1, maximumBlockSize);
 
-    bandBuffer.setSize(maxChannels, maxBlock, false, true, true);
-    outerBuffer.setSize(maxChannels, maxBlock, false, true, true);
+    maxBlock = juce::jmax(1, maximumBlockSize);
 
     dcCoefficient = dcCoefficientFor(ks::dcBlockerHz, sampleRate);
     lastLoHz = lastHiHz = -1.0f;
@@ -56,14 +82,12 @@ void SatEngine::prepare(double newSampleRate, int maximumBlockSize, int numChann
 
 void SatEngine::reset()
 {
-    for (auto& crossover : crossovers)
-        crossover = ChannelXover{};
-    for (auto& dc : dcBlocks)
-        dc = DcBlock{};
+    for (auto* lanes : {&crossover.lower1, &crossover.lower2, &crossover.upper1, &crossover.upper2})
+        lanes->reset();
+    dcX1 = dcY1 = dsp::Float4{};
     mix = 0.0f;
     smoothedLoHz = smoothedHiHz = smoothedDrive = -1.0f;
     oversampler.reset();
-    outerOversampler.reset();
 }
 
 SatEngine::Snapshot SatEngine::snapshot() const
@@ -87,6 +111,74 @@ float SatEngine::fastTanh(float x)
     // Within a few units in the last place of 1 of the library's tanh (below -130 dBFS), at
     // a fraction of its cost; saturates to +-1 where the exponential leaves float's range.
     return 1.0f - 2.0f / (std::exp(2.0f * x) + 1.0f);
+}
+
+namespace
+{
+// The exponential in double as the library computes its float one: x / ln2 in 32nds
+// rounded to a whole k, 2^(k/32) from a table and 2^(r/32) for the rest from a cubic.
+constexpr int expTableBits = 5;
+constexpr int expTableSize = 1 << expTableBits;
+constexpr double expInvLn2Scaled = 0x1.71547652b82fep+0 * expTableSize;
+constexpr double expShift = 0x1.8p+52;
+constexpr double expC0 = 0x1.c6af84b912394p-5 / expTableSize / expTableSize / expTableSize;
+constexpr double expC1 = 0x1.ebfce50fac4f3p-3 / expTableSize / expTableSize;
+constexpr double expC2 = 0x1.62e42ff0c52d6p-1 / expTableSize;
+// Beyond these the float exponential is infinite or zero (and tanh +-1) anyway.
+constexpr float expLowest = -104.0f;
+constexpr float expHighest = 89.0f;
+
+using Double2 = double __attribute__((vector_size(16)));
+using Bits2 = std::uint64_t __attribute__((vector_size(16)));
+
+// 2^(i/32) with i's share of the exponent taken out, so that adding k << (52 - 5) back
+// scales by 2^floor(k/32).
+const std::array<std::uint64_t, expTableSize> expTable = []
+{
+    std::array<std::uint64_t, expTableSize> table{};
+    for (int i = 0; i < expTableSize; ++i)
+    {
+        const double value = std::exp2(static_cast<double>(i) / expTableSize);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        table[static_cast<size_t>(i)] =
+            bits - (static_cast<std::uint64_t>(i) << (52 - expTableBits));
+    }
+    return table;
+}();
+
+Double2 exp2Lanes(Double2 x)
+{
+    const Double2 z = expInvLn2Scaled * x;
+    Double2 kd = z + expShift;
+    Bits2 ki{};
+    std::memcpy(&ki, &kd, sizeof ki);
+    kd -= expShift;
+    const Double2 r = z - kd;
+    const Bits2 t = Bits2{expTable[ki[0] % expTableSize], expTable[ki[1] % expTableSize]} +
+                    (ki << (52 - expTableBits));
+    Double2 s{};
+    std::memcpy(&s, &t, sizeof s);
+    const Double2 c = expC0 * r + expC1;
+    const Double2 r2 = r * r;
+    Double2 y = expC2 * r + 1.0;
+    y = c * r2 + y;
+    return y * s;
+}
+} // namespace
+
+dsp::Float4 SatEngine::fastTanh(dsp::Float4 x)
+{
+    dsp::Float4 twice = x + x;
+    for (int lane = 0; lane < dsp::laneCount; ++lane)
+        twice[lane] = twice[lane] < expLowest    ? expLowest
+                      : twice[lane] > expHighest ? expHighest
+                                                 : twice[lane];
+    const Double2 low = exp2Lanes(Double2{twice[0], twice[1]});
+    const Double2 high = exp2Lanes(Double2{twice[2], twice[3]});
+    const dsp::Float4 e{static_cast<float>(low[0]), static_cast<float>(low[1]),
+                        static_cast<float>(high[0]), static_cast<float>(high[1])};
+    return dsp::splat(1.0f) - dsp::splat(2.0f) / (e + dsp::splat(1.0f));
 }
 
 float SatEngine::transfer(int type, float x, float drive)
@@ -165,29 +257,15 @@ void SatEngine::updateCoefficients(float loHz, float hiHz)
     dcCoefficient = dcCoefficientFor(
         std::min(ks::dcBlockerHz, ks::dcBlockerLoEdgeRatio * static_cast<double>(loHz)),
         sampleRate);
-    const auto design = [](Biquad* sections, const Biquad& shape, int count)
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            sections[k].b0 = shape.b0;
-            sections[k].b1 = shape.b1;
-            sections[k].b2 = shape.b2;
-            sections[k].a1 = shape.a1;
-            sections[k].a2 = shape.a2;
-        }
-    };
     Biquad lowAtLo, highAtLo, lowAtHi, allPassAtHi;
     makeLp(lowAtLo, loHz, sampleRate);
     makeHp(highAtLo, loHz, sampleRate);
     makeLp(lowAtHi, hiHz, sampleRate);
     makeAllPass(allPassAtHi, hiHz, sampleRate);
-    for (auto& crossover : crossovers)
-    {
-        design(&crossover.sections[loLowPass], lowAtLo, 2);
-        design(&crossover.sections[loHighPass], highAtLo, 2);
-        design(&crossover.sections[hiLowPass], lowAtHi, 2);
-        design(&crossover.sections[hiAllPass], allPassAtHi, 1);
-    }
+    setPair(crossover.lower1, lowAtLo, highAtLo);
+    setPair(crossover.lower2, lowAtLo, highAtLo);
+    setPair(crossover.upper1, lowAtHi, allPassAtHi);
+    setPair(crossover.upper2, lowAtHi, Biquad{});
 }
 
 //==============================================================================
@@ -202,8 +280,8 @@ void SatEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const 
     }
 
     const int ch = std::min(buffer.getNumChannels(), channels);
-    const bool fits = numSamples > 0 && numSamples <= buffer.getNumSamples() &&
-                      numSamples <= bandBuffer.getNumSamples();
+    const bool fits =
+        numSamples > 0 && numSamples <= buffer.getNumSamples() && numSamples <= maxBlock;
     if (!fits || ch <= 0)
     {
         snapshotActive.store(false, std::memory_order_relaxed);
@@ -214,10 +292,7 @@ void SatEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const 
     updateDrive(p);
     const int type = juce::jlimit(0, typeCount - 1, p.type);
 
-    splitBands(buffer, ch, numSamples);
-    saturateBand(ch, numSamples, type, smoothedDrive);
-    blockDc(ch, numSamples);
-    crossfade(buffer, ch, numSamples, target);
+    saturate(buffer, ch, numSamples, type, target);
 
     snapshotActive.store(true, std::memory_order_relaxed);
     snapshotType.store(type, std::memory_order_relaxed);
@@ -250,95 +325,84 @@ void SatEngine::updateDrive(const Params& p)
     smoothedDrive = smoothTowards(smoothedDrive, driveFor(p.amount));
 }
 
-void SatEngine::splitBands(const juce::AudioBuffer<float>& buffer, int channelCount, int numSamples)
+void SatEngine::saturate(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples,
+                         int type, float target)
 {
-    for (int c = 0; c < channelCount; ++c)
-    {
-        const float* in = buffer.getReadPointer(c);
-        float* band = bandBuffer.getWritePointer(c);
-        float* outer = outerBuffer.getWritePointer(c);
-        Biquad* s = crossovers[static_cast<size_t>(c)].sections.data();
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // The upper pair's low-pass plus high-pass is its all-pass: the low and the high
-            // band together are the all-pass of both lower bands, less the band.
-            const float x = in[i];
-            const float low = cascade(s + loLowPass, x);
-            const float above = cascade(s + loHighPass, x);
-            const float b = cascade(s + hiLowPass, above);
-            band[i] = b;
-            outer[i] = s[hiAllPass].process(low + above) - b;
-        }
-    }
-}
-
-void SatEngine::saturateBand(int channelCount, int numSamples, int type, float drive)
-{
+    const float drive = smoothedDrive;
     const float norm = normalisation(type, drive);
-    // The band is shaped at twice the rate. The two outer bands take the same trip through a
-    // twin oversampler, unshaped, so that all three carry the oversampler's phase and sum
-    // flat where they cross (its phase on the band alone notched 20 kHz by 10 dB).
-    const auto run = [&](auto&& curve)
-    {
-        for (int c = 0; c < channelCount; ++c)
-        {
-            oversampler.process(c, bandBuffer.getWritePointer(c), numSamples, curve);
-            outerOversampler.processLinear(c, outerBuffer.getWritePointer(c), numSamples);
-        }
-    };
-    // The curve picked once per block. The classic curve's tanh is the fast one; the tube's
-    // keeps the library's (its normalisation can lift the difference over -120 dBFS) and takes
-    // its offset, the tanh at the bias alone, once.
+    // The curve picked once per block. The classic curve's tanh is the fast one, the four
+    // values of a sample (both channels, even and odd) at once; the tube's keeps the
+    // library's (its normalisation can lift the difference over -120 dBFS) and takes its
+    // offset, the tanh at the bias alone, once.
     if (type == classicType)
-        run([drive, norm](float v) { return fastTanh(drive * v) * norm; });
+        run(buffer, channelCount, numSamples, target,
+            [drive, norm](dsp::Float4& even, dsp::Float4& odd)
+            {
+                const dsp::Float4 v{even[leftLane], even[rightLane], odd[leftLane], odd[rightLane]};
+                const dsp::Float4 y = fastTanh(dsp::splat(drive) * v) * dsp::splat(norm);
+                even[leftLane] = y[leftLane];
+                even[rightLane] = y[rightLane];
+                odd[leftLane] = y[leftTwin];
+                odd[rightLane] = y[rightTwin];
+            });
     else if (type == tubeType)
     {
         const float bias = tubeBias(drive);
         const float offset = std::tanh(bias);
-        run([drive, norm, bias, offset](float v)
-            { return (std::tanh(drive * v + bias) - offset) * norm; });
+        run(buffer, channelCount, numSamples, target,
+            bandLanes([drive, norm, bias, offset](float v)
+                      { return (std::tanh(drive * v + bias) - offset) * norm; }));
     }
     else
-        run([type, drive, norm](float v) { return shape(type, v, drive, norm); });
+        run(buffer, channelCount, numSamples, target,
+            bandLanes([type, drive, norm](float v) { return shape(type, v, drive, norm); }));
     oversampler.endBlock();
-    outerOversampler.endBlock();
 }
 
-void SatEngine::blockDc(int channelCount, int numSamples)
+template <typename ShapeBand>
+void SatEngine::run(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples,
+                    float target, ShapeBand&& shapeBand)
 {
-    for (int c = 0; c < channelCount; ++c)
-    {
-        DcBlock& dc = dcBlocks[static_cast<size_t>(c)];
-        float* band = bandBuffer.getWritePointer(c);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float v = band[i];
-            const float y = (v - dc.x1) + dcCoefficient * dc.y1;
-            dc.x1 = v;
-            dc.y1 = y;
-            band[i] = y;
-        }
-    }
-}
-
-void SatEngine::crossfade(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples,
-                          float target)
-{
+    float* left = buffer.getWritePointer(0);
+    // A mono buffer runs its one channel in both lanes and keeps the first.
+    float* right = channelCount > 1 ? buffer.getWritePointer(1) : left;
+    const dsp::Float4 dc = dsp::splat(dcCoefficient);
     const float step = (target - mix) / static_cast<float>(std::max(1, numSamples));
     float g = mix;
-    for (int c = 0; c < channelCount; ++c)
+    // Local copies keep the recursions in registers.
+    Crossover xo = crossover;
+    dsp::Float4 dcX = dcX1;
+    dsp::Float4 dcY = dcY1;
+    for (int i = 0; i < numSamples; ++i)
     {
-        float* out = buffer.getWritePointer(c);
-        const float* band = bandBuffer.getReadPointer(c);
-        const float* outer = outerBuffer.getReadPointer(c);
-        g = mix;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            g += step;
-            const float x = out[i];
-            out[i] = x + g * ((outer[i] + band[i]) - x);
-        }
+        const float xl = left[i];
+        const float xr = right[i];
+        // The lower pair: (low L, low R, above L, above R).
+        const dsp::Float4 split = xo.lower2.process(xo.lower1.process(dsp::Float4{xl, xr, xl, xr}));
+        // The upper pair's low-pass plus high-pass is its all-pass: the low and the high band
+        // together are the all-pass of both lower bands, less the band.
+        const dsp::Float4 upperIn =
+            swapPairs(split) + dsp::Float4{0.0f, 0.0f, split[leftTwin], split[rightTwin]};
+        const dsp::Float4 upper = xo.upper2.process(xo.upper1.process(upperIn));
+        const dsp::Float4 bands =
+            upper - dsp::Float4{0.0f, 0.0f, upper[leftLane], upper[rightLane]};
+
+        const dsp::Float4 shaped = oversampler.process(bands, shapeBand);
+
+        // The DC blocker after the asymmetric curves, on the band's lanes.
+        const dsp::Float4 blocked = (shaped - dcX) + dc * dcY;
+        dcX = shaped;
+        dcY = blocked;
+
+        g += step;
+        const float wetL = shaped[leftTwin] + blocked[leftLane];
+        const float wetR = shaped[rightTwin] + blocked[rightLane];
+        right[i] = xr + g * (wetR - xr);
+        left[i] = xl + g * (wetL - xl);
     }
+    crossover = xo;
+    dcX1 = dcX;
+    dcY1 = dcY;
     mix = g;
 }
 

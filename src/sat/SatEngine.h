@@ -43,20 +43,19 @@ public:
     /** Linkwitz-Riley pairs: low-pass and high-pass at the lower edge, the low-pass at the
         upper for the band, and the upper edge's all-pass. A pair's low-pass plus high-pass is
         its all-pass, so the low and the high band together are the upper all-pass of both
-        lower bands, less the band, and the three bands sum flat. */
-    struct ChannelXover
+        lower bands, less the band, and the three bands sum flat. Both channels run side by
+        side in four lanes: the lower pair as (low L, low R, above L, above R), the upper
+        stage as (band L, band R, outer L, outer R). */
+    struct Crossover
     {
-        std::array<Biquad, 7> sections{};
+        dsp::BiquadLanes lower1; // low-pass, low-pass, high-pass, high-pass at the lower edge
+        dsp::BiquadLanes lower2; // the same again (the Linkwitz-Riley halves)
+        dsp::BiquadLanes upper1; // the band's low-pass at the upper edge, the outer all-pass
+        dsp::BiquadLanes upper2; // the band's second low-pass; the outer lanes pass through
     };
 
-    struct DcBlock
-    {
-        float x1 = 0.0f;
-        float y1 = 0.0f;
-    };
-
-    /** While no block runs: sizes the band buffers and the oversampler for blocks of up to
-        maximumBlockSize samples (the only allocations), then resets. */
+    /** While no block runs: takes blocks of up to maximumBlockSize samples, then resets.
+        Allocates nothing. */
     void prepare(double sampleRate, int maximumBlockSize, int numChannels);
 
     /** Audio thread: saturates the band of the first numSamples samples in place. A block
@@ -82,6 +81,10 @@ public:
     static float tubeBias(float drive);
     /** Any thread: tanh through one exponential, the band's shaping at twice the rate. */
     static float fastTanh(float x);
+    /** Any thread: fastTanh in four lanes at once, the exponentials evaluated side by side
+        in double with the library's own method (a 32-step table and a cubic); within a unit
+        in the last place of fastTanh, and saturating the same way. */
+    static dsp::Float4 fastTanh(dsp::Float4 x);
     static float shape(int type, float v, float drive, float norm)
     {
         return transfer(type, drive * v, drive) * norm;
@@ -100,11 +103,13 @@ public:
 private:
     void updateEdges(const Params& p);
     void updateDrive(const Params& p);
-    void splitBands(const juce::AudioBuffer<float>& buffer, int channelCount, int numSamples);
-    void saturateBand(int channelCount, int numSamples, int type, float drive);
-    void blockDc(int channelCount, int numSamples);
-    void crossfade(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples,
-                   float target);
+    void saturate(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples, int type,
+                  float target);
+    /** Runs the block with shapeBand(even, odd) shaping the band's lanes of the two
+        oversampled values in place. */
+    template <typename ShapeBand>
+    void run(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples, float target,
+             ShapeBand&& shapeBand);
 
     double sampleRate = 48000.0;
     int channels = 2;
@@ -115,12 +120,13 @@ private:
     float smoothedHiHz = -1.0f;
     float smoothedDrive = -1.0f;
     float dcCoefficient = 0.999f;
-    std::array<ChannelXover, 2> crossovers{};
-    std::array<DcBlock, 2> dcBlocks{};
-    juce::AudioBuffer<float> bandBuffer;  // the band, shaped in place
-    juce::AudioBuffer<float> outerBuffer; // the low and the high band summed, clean
+    int maxBlock = 0;
+    Crossover crossover;
+    // The DC blocker on the band lanes (the outer lanes carry unused values).
+    dsp::Float4 dcX1{};
+    dsp::Float4 dcY1{};
+    // The band and, in its outer lanes, the clean bands take the same filters.
     dsp::HalfBandOversampler oversampler;
-    dsp::HalfBandOversampler outerOversampler; // the same filters, for the clean bands
 
     std::atomic<bool> snapshotActive{false};
     std::atomic<int> snapshotType{0};

@@ -35,17 +35,14 @@ void HarmEngine::prepare(double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     const int maxBlock = std::max(1, maxBlockSize);
-    follower.prepare(sampleRate, ks::fullRangeLowpassHz, 0.0f, cfg.followerAttackMs,
-                     cfg.followerReleaseMs);
+    ownLevel.prepare(cfg, sampleRate, maxBlock);
     for (auto& voice : voices)
     {
         voice.prepare(sampleRate, cfg.gainUpMs, cfg.gainDownMs);
         voice.setGlideMs(cfg.glideMs);
     }
-    levelReference.prepare(cfg, sampleRate, maxBlock);
     scaleCoef = dsp::blockCoef(kh::partialScaleMs, sampleRate, maxBlock);
     peakDecay = static_cast<float>(std::exp(-1.0 / (kh::envelopePeakHoldSeconds * sampleRate)));
-    envelope.assign(static_cast<size_t>(maxBlock), 0.0f);
     for (auto& t : targets)
         t.assign(static_cast<size_t>(maxBlock), 0.0f);
     reset();
@@ -53,10 +50,9 @@ void HarmEngine::prepare(double newSampleRate, int maxBlockSize)
 
 void HarmEngine::reset()
 {
-    follower.reset();
+    ownLevel.reset();
     for (auto& voice : voices)
         voice.reset();
-    levelReference.reset();
     h2Scale = 1.0f;
     h3Scale = 1.0f;
     envelopePeak = 0.0f;
@@ -92,9 +88,17 @@ void HarmEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, in
 {
     if (n < 0 || static_cast<size_t>(n) > targets[0].size() || mono == nullptr)
         return;
+    ownLevel.update(mono, n);
+    process(buffer, ownLevel, n, estimate, onsetSample, profile, params);
+}
 
-    follower.processInto(mono, envelope.data(), n);
-    levelReference.update(envelope.data(), n);
+void HarmEngine::process(juce::AudioBuffer<float>& buffer, const NoteLevel& noteLevel, int n,
+                         const dsp::PitchTracker::Estimate& estimate, int onsetSample,
+                         const dsp::PlaybackProfile& profile, const Params& params)
+{
+    if (n < 0 || static_cast<size_t>(n) > targets[0].size())
+        return;
+    const LevelReference& levelReference = noteLevel.reference();
 
     const HarmCorrection& correction = corrections.acquire();
     const float w = noteWeight(estimate, profile, correction, params.natural, cfg);
@@ -120,7 +124,7 @@ void HarmEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, in
 
     updatePartialScales(params);
     const float exponent = sustainExponent(params.sustain);
-    computeTargets(n, on, level, exponent, voiceWeights);
+    computeTargets(n, noteLevel, on, level, exponent, voiceWeights);
 
     bool allSilent = true;
     for (int i = 0; i < voiceCount; ++i)
@@ -157,15 +161,20 @@ void HarmEngine::updatePartialScales(const Params& params)
     h3Scale += scaleCoef * (s3 - h3Scale);
 }
 
-void HarmEngine::computeTargets(int n, bool on, float level, float exponent,
-                                const std::array<float, voiceCount>& voiceWeights)
+void HarmEngine::computeTargets(int n, const NoteLevel& noteLevel, bool on, float level,
+                                float exponent, const std::array<float, voiceCount>& voiceWeights)
 {
+    const LevelReference& levelReference = noteLevel.reference();
+    const float* envelope = noteLevel.envelope();
     const bool shaped = std::abs(exponent - 1.0f) > 1e-4f;
     const bool generate = on && levelReference.value() >= ks::minReference;
     std::array<float, voiceCount> weights = voiceWeights;
     weights[0] *= h2Scale;
     weights[1] *= h3Scale;
 
+    // The voices' common gain first, into the last voice's row; then each row is that gain
+    // times the voice's weight, a loop GCC runs on whole vectors (the last row in place).
+    float* gains = targets[voiceCount - 1].data();
     for (int k = 0; k < n; ++k)
     {
         const float env = envelope[static_cast<size_t>(k)];
@@ -179,9 +188,14 @@ void HarmEngine::computeTargets(int n, bool on, float level, float exponent,
                 shape = std::pow(shape, exponent);
             g = level * gate * shape;
         }
-        for (int i = 0; i < voiceCount; ++i)
-            targets[static_cast<size_t>(i)][static_cast<size_t>(k)] =
-                g * weights[static_cast<size_t>(i)];
+        gains[k] = g;
+    }
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        float* row = targets[static_cast<size_t>(i)].data();
+        const float weight = weights[static_cast<size_t>(i)];
+        for (int k = 0; k < n; ++k)
+            row[k] = gains[k] * weight;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "dsp/TripleBuffer.h"
 #include "sub/HarmCorrection.h"
 #include "sub/LevelReference.h"
+#include "sub/NoteLevel.h"
 #include "sub/SubConfig.h"
 #include "sub/SubConstants.h"
 
@@ -62,6 +63,11 @@ public:
     void process(juce::AudioBuffer<float>& buffer, const float* mono, int n,
                  const dsp::PitchTracker::Estimate& estimate, int onsetSample,
                  const dsp::PlaybackProfile& profile, const Params& params);
+    /** Audio thread: the same with the full-range envelope and level reference of this
+        block's mono taken from level (already updated with it) instead of followed here. */
+    void process(juce::AudioBuffer<float>& buffer, const NoteLevel& level, int n,
+                 const dsp::PitchTracker::Estimate& estimate, int onsetSample,
+                 const dsp::PlaybackProfile& profile, const Params& params);
 
     /** Any thread: the values of the last block (fields of one block may mix with the
         next). */
@@ -84,22 +90,20 @@ public:
 
 private:
     void updatePartialScales(const Params& params);
-    void computeTargets(int n, bool on, float level, float exponent,
+    void computeTargets(int n, const NoteLevel& noteLevel, bool on, float level, float exponent,
                         const std::array<float, voiceCount>& voiceWeights);
     void publish(const dsp::PitchTracker::Estimate& estimate, bool on, float gainSquares);
 
     SubConfig cfg;
-    dsp::EnvelopeFollower follower;
+    NoteLevel ownLevel; // when run alone
     std::array<dsp::SubVoice, voiceCount> voices;
     double sampleRate = 48000.0;
-    LevelReference levelReference;
     float h2Scale = 1.0f;
     float h3Scale = 1.0f;
     float scaleCoef = 0.05f;
     float envelopePeak = 0.0f;
     float peakDecay = 0.9999f;
     dsp::TripleBuffer<HarmCorrection> corrections;
-    std::vector<float> envelope;
     std::array<std::vector<float>, voiceCount> targets;
 
     std::atomic<bool> pubActive{false};

@@ -26,11 +26,4 @@ void LevelReference::update(const float* envelope, int n)
     reference += coef * (peak - reference);
 }
 
-float LevelReference::gateAt(float envelope) const
-{
-    const float offset = gateLow * reference;
-    const float span = std::max(1e-6f, (gateHigh - gateLow) * reference);
-    return std::clamp((envelope - offset) / span, 0.0f, 1.0f);
-}
-
 } // namespace tavelorn::sub

@@ -2,6 +2,8 @@
 
 #include "sub/SubConfig.h"
 
+#include <algorithm>
+
 namespace tavelorn::sub
 {
 /** The running level reference of the sub and harmonics engines: it follows the loudest
@@ -20,8 +22,14 @@ public:
     void update(const float* envelope, int n);
     float value() const { return reference; }
 
-    /** 0 at or below gateLow of the reference, 1 from gateHigh on, linear between. */
-    float gateAt(float envelope) const;
+    /** 0 at or below gateLow of the reference, 1 from gateHigh on, linear between. Inline:
+        the engines ask for it every sample. */
+    float gateAt(float envelope) const
+    {
+        const float offset = gateLow * reference;
+        const float span = std::max(1e-6f, (gateHigh - gateLow) * reference);
+        return std::clamp((envelope - offset) / span, 0.0f, 1.0f);
+    }
 
 private:
     float reference = 0.0f;

@@ -14,8 +14,7 @@ void SubEngine::prepare(double sampleRate, int maxBlockSize)
 {
     const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
     const int maxBlock = std::max(1, maxBlockSize);
-    fullFollower.prepare(fs, ks::fullRangeLowpassHz, 0.0f, cfg.followerAttackMs,
-                         cfg.followerReleaseMs);
+    ownLevel.prepare(cfg, fs, maxBlock);
     subFollower.prepare(fs, ks::subBandLowpassHz, ks::subBandHighpassHz, cfg.followerAttackMs,
                         cfg.followerReleaseMs);
     for (auto* voice : {&unisonVoice, &octaveDownVoice})
@@ -25,28 +24,36 @@ void SubEngine::prepare(double sampleRate, int maxBlockSize)
     }
     shaper.prepare(fs, cfg.peakHoldMs);
     shaper.setThresholds(cfg.shapeOnRatio, cfg.shapeOffRatio);
-    levelReference.prepare(cfg, fs, maxBlock);
-    for (auto* scratch : {&fullEnvelope, &subEnvelope, &unisonTargets, &octaveDownTargets})
+    for (auto* scratch : {&subEnvelope, &unisonTargets, &octaveDownTargets})
         scratch->assign(static_cast<size_t>(maxBlock), 0.0f);
     reset();
 }
 
 void SubEngine::reset()
 {
-    fullFollower.reset();
+    ownLevel.reset();
     subFollower.reset();
     unisonVoice.reset();
     octaveDownVoice.reset();
     shaper.reset();
     previousDecision = {};
-    levelReference.reset();
 }
 
 void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, int n,
                         const dsp::PitchTracker::Estimate& estimate, int onsetSample,
                         const dsp::PlaybackProfile& profile, const Params& params)
 {
-    if (n < 0 || static_cast<size_t>(n) > fullEnvelope.size() || mono == nullptr)
+    if (n < 0 || static_cast<size_t>(n) > subEnvelope.size() || mono == nullptr)
+        return;
+    ownLevel.update(mono, n);
+    process(buffer, mono, ownLevel, n, estimate, onsetSample, profile, params);
+}
+
+void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, const NoteLevel& level,
+                        int n, const dsp::PitchTracker::Estimate& estimate, int onsetSample,
+                        const dsp::PlaybackProfile& profile, const Params& params)
+{
+    if (n < 0 || static_cast<size_t>(n) > subEnvelope.size() || mono == nullptr)
         return;
 
     const SubDecision decision =
@@ -56,12 +63,10 @@ void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, int
     if (decision.active && decision.unisonHz > 0.0f)
         subFollower.setLowpassCutoff(std::clamp(ks::subBandLowpassNoteRatio * decision.unisonHz,
                                                 ks::subBandLowpassMinHz, ks::subBandLowpassMaxHz));
-    fullFollower.processInto(mono, fullEnvelope.data(), n);
     subFollower.processInto(mono, subEnvelope.data(), n);
-    levelReference.update(fullEnvelope.data(), n);
 
     const float learned = learnedReference.load(std::memory_order_relaxed);
-    const float reference = learned > 0.0f ? learned : levelReference.value();
+    const float reference = learned > 0.0f ? learned : level.reference().value();
     const float weight = frequencyWeight(decision, estimate.frequencyHz, profile);
 
     if (estimate.voiced && estimate.frequencyHz > 0.0f)
@@ -70,7 +75,7 @@ void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, int
     shaper.setCurve(curve);
     curveSelected = curve != nullptr;
 
-    computeTargets(n, weight, reference, decision, on, params);
+    computeTargets(n, level, weight, reference, decision, on, params);
 
     for (auto* voice : {&unisonVoice, &octaveDownVoice})
         voice->setPhaseOffsetDegrees(params.phaseDegrees);
@@ -102,9 +107,11 @@ float SubEngine::frequencyWeight(const SubDecision& decision, float hz,
     return std::clamp(std::log2(std::max(hz, low) / low) / span, 0.0f, 1.0f);
 }
 
-void SubEngine::computeTargets(int n, float weight, float reference, const SubDecision& decision,
-                               bool on, const Params& params)
+void SubEngine::computeTargets(int n, const NoteLevel& level, float weight, float reference,
+                               const SubDecision& decision, bool on, const Params& params)
 {
+    const LevelReference& levelReference = level.reference();
+    const float* fullEnvelope = level.envelope();
     const float amount = params.amount * 0.01f;
     const float unisonShare = std::sqrt(std::max(0.0f, 1.0f - decision.octaveMix));
     const float downShare = std::sqrt(std::max(0.0f, decision.octaveMix));

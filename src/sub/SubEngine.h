@@ -8,6 +8,7 @@
 #include "sub/EnvelopeShaper.h"
 #include "sub/EnvelopeTemplate.h"
 #include "sub/LevelReference.h"
+#include "sub/NoteLevel.h"
 #include "sub/SubConfig.h"
 #include "sub/SubDecision.h"
 
@@ -57,6 +58,11 @@ public:
     void process(juce::AudioBuffer<float>& buffer, const float* mono, int n,
                  const dsp::PitchTracker::Estimate& estimate, int onsetSample,
                  const dsp::PlaybackProfile& profile, const Params& params);
+    /** Audio thread: the same with the full-range envelope and level reference of this
+        block's mono taken from level (already updated with it) instead of followed here. */
+    void process(juce::AudioBuffer<float>& buffer, const float* mono, const NoteLevel& level, int n,
+                 const dsp::PitchTracker::Estimate& estimate, int onsetSample,
+                 const dsp::PlaybackProfile& profile, const Params& params);
 
     /** Any thread: the values of the last block (fields of one block may mix with the
         next). */
@@ -77,25 +83,23 @@ public:
 private:
     float frequencyWeight(const SubDecision& decision, float hz,
                           const dsp::PlaybackProfile& profile) const;
-    void computeTargets(int n, float weight, float reference, const SubDecision& decision, bool on,
-                        const Params& params);
+    void computeTargets(int n, const NoteLevel& level, float weight, float reference,
+                        const SubDecision& decision, bool on, const Params& params);
     void publish(const SubDecision& decision, const dsp::PitchTracker::Estimate& estimate, bool on,
                  bool enabled);
 
     SubConfig cfg;
-    dsp::EnvelopeFollower fullFollower;
+    NoteLevel ownLevel; // when run alone
     dsp::EnvelopeFollower subFollower;
     dsp::SubVoice unisonVoice;
     dsp::SubVoice octaveDownVoice;
     EnvelopeShaper shaper;
     SubDecision previousDecision;
-    LevelReference levelReference;
     float lastVoicedHz = 55.0f;
     float lastShape = 0.0f;
     bool curveSelected = false;
     std::atomic<float> learnedReference{0.0f};
     dsp::TripleBuffer<EnvelopeTemplate> envelopes;
-    std::vector<float> fullEnvelope;
     std::vector<float> subEnvelope;
     std::vector<float> unisonTargets;
     std::vector<float> octaveDownTargets;

@@ -96,19 +96,21 @@ float WideEngine::highpass(float x)
     return x;
 }
 
-float WideEngine::readDelayed(float delaySamples) const
+float WideEngine::RingView::readDelayed(float delaySamples) const
 {
-    const int length = static_cast<int>(ring.size());
     const float position = static_cast<float>(writeIndex) - delaySamples;
-    const float whole = std::floor(position);
-    const float fraction = position - whole;
+    // The floor through a truncation, one step down for negative fractions: exact while
+    // positions stay far below 2^24, without a library call.
+    int a = static_cast<int>(position);
+    if (static_cast<float>(a) > position)
+        --a;
+    const float fraction = position - static_cast<float>(a);
     // The delay never reaches a whole ring back: one wrap at most, no division per read.
-    int a = static_cast<int>(whole);
     if (a < 0)
         a += length;
     const int b = a + 1 == length ? 0 : a + 1;
-    const float va = ring[static_cast<size_t>(a)];
-    return va + fraction * (ring[static_cast<size_t>(b)] - va);
+    const float va = data[a];
+    return va + fraction * (data[b] - va);
 }
 
 WideEngine::Voices WideEngine::voicesForBlock(const Modulation& modulation) const
@@ -131,11 +133,11 @@ WideEngine::Voices WideEngine::voicesForBlock(const Modulation& modulation) cons
     return v;
 }
 
-inline float WideEngine::delayedVoices(float highpassedMid, Voices& v)
+inline float WideEngine::RingView::delayedVoices(float highpassedMid, Voices& v)
 {
-    ring[static_cast<size_t>(writeIndex)] = highpassedMid;
+    data[writeIndex] = highpassedMid;
     float sum = 0.0f;
-    for (size_t j = 0; j < phases.size(); ++j)
+    for (size_t j = 0; j < v.lfoSin.size(); ++j)
     {
         const auto lfo = static_cast<float>(v.lfoSin[j]);
         const float delay = juce::jlimit(1.0f, v.maxDelay, v.baseDelay + v.swingDelay * lfo);
@@ -144,7 +146,7 @@ inline float WideEngine::delayedVoices(float highpassedMid, Voices& v)
         v.lfoSin[j] = s * v.turnCos + v.lfoCos[j] * v.turnSin;
         v.lfoCos[j] = v.lfoCos[j] * v.turnCos - s * v.turnSin;
     }
-    writeIndex = writeIndex + 1 == static_cast<int>(ring.size()) ? 0 : writeIndex + 1;
+    writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
     return sum;
 }
 
@@ -170,14 +172,21 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
     double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
+    // Local copies keep the recursions and the ring's place in registers.
+    auto sections = highpassSections;
+    RingView line{ring.data(), static_cast<int>(ring.size()), writeIndex};
+    float wet = wetGain;
     for (int i = 0; i < numSamples; ++i)
     {
         const float mid = 0.5f * (left[i] + right[i]);
         const float side = 0.5f * (left[i] - right[i]);
-        const float sum = delayedVoices(highpass(mid), voices);
+        float highpassed = mid;
+        for (auto& section : sections)
+            highpassed = section.process(highpassed);
+        const float sum = line.delayedVoices(highpassed, voices);
 
-        wetGain += k * (amount - wetGain);
-        const float wideSide = side + wetGain * (sum / static_cast<float>(voiceCount));
+        wet += k * (amount - wet);
+        const float wideSide = side + wet * (sum / static_cast<float>(voiceCount));
         const float outL = mid + wideSide;
         const float outR = mid - wideSide;
         left[i] = outL;
@@ -186,6 +195,9 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
         sumLL += static_cast<double>(outL) * outL;
         sumRR += static_cast<double>(outR) * outR;
     }
+    highpassSections = sections;
+    writeIndex = line.writeIndex;
+    wetGain = wet;
     advancePhases(modulation.rateHz / static_cast<float>(sampleRate), numSamples);
     publish(sumLR, sumLL, sumRR, corner);
 }

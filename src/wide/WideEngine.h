@@ -90,13 +90,22 @@ private:
         std::array<double, voiceCount> lfoCos{};
     };
 
-    /** The ring's value delaySamples (1 ... length - 2) before the newest, linearly
-        interpolated between its two neighbours. */
-    float readDelayed(float delaySamples) const;
+    /** The ring as one block sees it, held in locals while the block runs. */
+    struct RingView
+    {
+        float* data = nullptr;
+        int length = 0;
+        int writeIndex = 0;
+
+        /** The value delaySamples (1 ... length - 2) before the newest, linearly
+            interpolated between its two neighbours. */
+        float readDelayed(float delaySamples) const;
+        /** Writes the high-passed mid into the ring and returns the voices' delayed sum;
+            the LFOs turn one sample on. */
+        float delayedVoices(float highpassedMid, Voices& voices);
+    };
+
     Voices voicesForBlock(const Modulation& modulation) const;
-    /** Writes the high-passed mid into the ring and returns the voices' delayed sum; the
-        LFOs turn one sample on. */
-    float delayedVoices(float highpassedMid, Voices& voices);
     void advancePhases(float turnsPerSample, int numSamples);
     void publish(double sumLR, double sumLL, double sumRR, float corner);
 
