@@ -221,9 +221,9 @@ void PitchTracker::analyse()
     // Cumulative-mean-normalised difference, with the first dip under the threshold and
     // the global minimum over the searched lags. The window and its lagged copy sit
     // symmetrically about the middle of the span for every lag: anchored at the oldest
-    // samples, the search read audio 50-70 ms old, and the analysis before the first one
-    // scored inside a new note still heard the note before it (the held note, which needs
-    // two analyses in a row, then trailed the playing by one more analysis).
+    // samples, the search read audio 50-70 ms old, so the analysis 60 ms into a legato note
+    // still heard the note before it (and the held note, which needs two analyses in a row,
+    // trailed the playing by one more analysis).
     const float* x = spanData();
     float* nd = normalisedDifference.data();
     nd[0] = 0.0f;
