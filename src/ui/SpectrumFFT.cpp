@@ -29,6 +29,7 @@ SpectrumFFT::SpectrumFFT()
     , halfSpectrum(binCount)
     , twiddles(binCount)
     , magnitudes(binCount, 0.0f)
+    , transformDb(binCount, kui::spectrumFloorDb)
     , levels(binCount, kui::spectrumFloorDb)
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -43,6 +44,7 @@ void SpectrumFFT::push(const float* samples, int n)
 {
     if (samples == nullptr || n <= 0)
         return;
+    transformCurrent = false;
     // Only the newest fftSize samples can survive.
     const int skip = std::max(0, n - fftSize);
     for (int i = skip; i < n; ++i)
@@ -64,14 +66,31 @@ void SpectrumFFT::compute(double sampleRate)
     const bool ringSilent = zeroRun >= fftSize;
     if (ringSilent && settledOnSilence)
         return;
+    // Nothing pushed since the last transform (a host that stopped calling, a paused
+    // stream): the ring transforms as it did, and once the levels have come down to that
+    // another computation would change nothing.
+    if (transformCurrent && settledOnTransform)
+        return;
 
-    transformWindowed();
+    if (!transformCurrent)
+    {
+        transformWindowed();
+        for (int bin = 0; bin < binCount; ++bin)
+        {
+            const auto idx = static_cast<size_t>(bin);
+            transformDb[idx] =
+                20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
+        }
+        transformCurrent = true;
+    }
+    bool settled = true;
     for (int bin = 0; bin < binCount; ++bin)
     {
         const auto idx = static_cast<size_t>(bin);
-        const float db = 20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
-        levels[idx] = std::max(db, levels[idx] - kui::spectrumPeakFallDb);
+        levels[idx] = std::max(transformDb[idx], levels[idx] - kui::spectrumPeakFallDb);
+        settled = settled && levels[idx] == transformDb[idx];
     }
+    settledOnTransform = settled;
     settledOnSilence = ringSilent && std::all_of(levels.begin(), levels.end(),
                                                  [](float db) { return db <= silenceDb; });
 }

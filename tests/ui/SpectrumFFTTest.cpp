@@ -169,6 +169,47 @@ TEST(SpectrumFFT, SilenceSettlesAndSoundShowsAgain)
     EXPECT_GT(fft.spectrum()[bin], -100.0f);
 }
 
+// With nothing pushed between computations (a host that stopped calling) the ring's picture
+// is kept rather than transformed again: the peaks still fall 4 dB a computation down to it,
+// exactly as if the same window were transformed each time, and stay there.
+TEST(SpectrumFFT, AnUnchangedRingKeepsFallingToItsOwnPicture)
+{
+    constexpr int bin = 40;
+    const double hz = bin * rate / SpectrumFFT::fftSize;
+    const auto loud = sine(hz, 1.0f, SpectrumFFT::fftSize);
+    const auto soft = sine(hz, 0.1f, SpectrumFFT::fftSize);
+    // The soft tone's own picture: its levels, once the start's floor has fallen under it.
+    SpectrumFFT softAlone;
+    for (int k = 0; k < 50; ++k)
+    {
+        softAlone.push(soft.data(), static_cast<int>(soft.size()));
+        softAlone.compute(rate);
+    }
+    const auto target = softAlone.spectrum();
+
+    SpectrumFFT fft;
+    fft.push(loud.data(), static_cast<int>(loud.size()));
+    fft.compute(rate);
+    auto expected = fft.spectrum();
+    fft.push(soft.data(), static_cast<int>(soft.size()));
+    for (int k = 1; k <= 12; ++k)
+    {
+        fft.compute(rate);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = std::max(target[i], expected[i] - 4.0f);
+        ASSERT_EQ(fft.spectrum(), expected) << k;
+    }
+    // The 20 dB between the two came down in five computations; the quietest bins, which
+    // started from the floor, take longer.
+    EXPECT_NEAR(fft.spectrum()[bin], target[bin], 1e-4f);
+
+    // The next push is transformed again.
+    const std::vector<float> silence(SpectrumFFT::fftSize, 0.0f);
+    fft.push(silence.data(), static_cast<int>(silence.size()));
+    fft.compute(rate);
+    EXPECT_NEAR(fft.spectrum()[bin], target[bin] - 4.0f, 1e-4f);
+}
+
 TEST(SpectrumFFT, BadInputNeverCrashes)
 {
     SpectrumFFT fft;
