@@ -74,13 +74,12 @@ void SpectrumFFT::compute(double sampleRate)
 
     if (!transformCurrent)
     {
-        transformWindowed();
-        for (int bin = 0; bin < binCount; ++bin)
-        {
-            const auto idx = static_cast<size_t>(bin);
-            transformDb[idx] =
-                20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
-        }
+        // A ring of digital silence transforms to exact zeros: every bin reads what nothing
+        // reads, without the transform (the levels still fall to it after a sound).
+        if (ringSilent)
+            std::fill(transformDb.begin(), transformDb.end(), silenceDb);
+        else
+            transformToDb();
         transformCurrent = true;
     }
     bool settled = true;
@@ -93,6 +92,16 @@ void SpectrumFFT::compute(double sampleRate)
     settledOnTransform = settled;
     settledOnSilence = ringSilent && std::all_of(levels.begin(), levels.end(),
                                                  [](float db) { return db <= silenceDb; });
+}
+
+void SpectrumFFT::transformToDb()
+{
+    transformWindowed();
+    for (int bin = 0; bin < binCount; ++bin)
+    {
+        const auto idx = static_cast<size_t>(bin);
+        transformDb[idx] = 20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
+    }
 }
 
 void SpectrumFFT::transformWindowed()

@@ -33,6 +33,8 @@ public:
 private:
     using Complex = std::complex<float>;
 
+    /** The windowed ring's levels in dB into transformDb. */
+    void transformToDb();
     /** The magnitudes of bins 0 .. binCount-1 of the windowed ring into magnitudes. */
     void transformWindowed();
 
