@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavelorn::ui
 {
@@ -18,6 +19,14 @@ constexpr float magnitudeScale = 4.0f / SpectrumFFT::fftSize;
 constexpr float magnitudeEpsilon = 1e-9f;
 // What an empty bin reads.
 const float silenceDb = 20.0f * std::log10(magnitudeEpsilon);
+// A window whose samples all lie below this transforms to scaled bins of at most twice it
+// (the Hann window sums to half the size), less than half a float step of the epsilon they
+// are added to (a step there is at least epsilon times the float epsilon over 2): every bin
+// reads exactly silenceDb, as for digital silence. A filter's tail ringing out (a DC blocker's
+// denormals) gets there long before it reaches zero, if it ever does.
+constexpr float inaudibleSample = 1e-17f;
+static_assert(2.0f * inaudibleSample <
+              magnitudeEpsilon * std::numeric_limits<float>::epsilon() / 4.0f);
 } // namespace
 
 SpectrumFFT::SpectrumFFT()
@@ -51,7 +60,7 @@ void SpectrumFFT::push(const float* samples, int n)
     {
         ring[static_cast<size_t>(writeIndex)] = samples[i];
         writeIndex = (writeIndex + 1) % fftSize;
-        zeroRun = samples[i] == 0.0f ? std::min(zeroRun + 1, fftSize) : 0;
+        zeroRun = std::abs(samples[i]) < inaudibleSample ? std::min(zeroRun + 1, fftSize) : 0;
     }
 }
 

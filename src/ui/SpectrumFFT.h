@@ -53,8 +53,9 @@ private:
     std::vector<float> transformDb;
     std::vector<float> levels;
     float binWidthHz = 0.0f;
-    // Samples of exact zero at the newest end of the ring (the whole ring is silent at
-    // fftSize), and whether the levels have all fallen to silence since it became so.
+    // Samples too small to show in any bin (digital silence, a filter's last tail) at the
+    // newest end of the ring (the whole ring is silent at fftSize), and whether the levels
+    // have all fallen to silence since it became so.
     int zeroRun = fftSize;
     bool settledOnSilence = false;
     // Whether transformDb shows the ring as it is (nothing pushed since), and whether the

@@ -210,6 +210,35 @@ TEST(SpectrumFFT, AnUnchangedRingKeepsFallingToItsOwnPicture)
     EXPECT_NEAR(fft.spectrum()[bin], target[bin] - 4.0f, 1e-4f);
 }
 
+// A filter's tail ringing out far below anything a bin can show (here 5e-18, and denormals)
+// reads exactly as digital silence does, computation by computation.
+TEST(SpectrumFFT, ATailTooSmallToShowReadsAsSilence)
+{
+    constexpr int bin = 40;
+    const double hz = bin * rate / SpectrumFFT::fftSize;
+    const auto tone = sine(hz, 1.0f, SpectrumFFT::fftSize);
+    SpectrumFFT silent;
+    SpectrumFFT tail;
+    for (auto* fft : {&silent, &tail})
+    {
+        fft->push(tone.data(), static_cast<int>(tone.size()));
+        fft->compute(rate);
+    }
+    const std::vector<float> zeros(1600, 0.0f);
+    std::vector<float> ringing(1600);
+    for (size_t i = 0; i < ringing.size(); ++i)
+        ringing[i] = (i % 2 == 0 ? 5e-18f : -1e-40f);
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        silent.push(zeros.data(), static_cast<int>(zeros.size()));
+        tail.push(ringing.data(), static_cast<int>(ringing.size()));
+        silent.compute(rate);
+        tail.compute(rate);
+        ASSERT_EQ(tail.spectrum(), silent.spectrum()) << tick;
+    }
+    EXPECT_LT(tail.spectrum()[bin], -170.0f);
+}
+
 TEST(SpectrumFFT, BadInputNeverCrashes)
 {
     SpectrumFFT fft;
