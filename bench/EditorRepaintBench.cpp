@@ -111,10 +111,11 @@ BENCHMARK(BM_EditorTick)
     ->Iterations(90);
 
 // One 30 Hz tick of the whole editor with the Monitor tab showing and nothing new to show:
-// every engine is on and a few seconds of the bass line went through before the timing, then
-// the ticks run as in BM_EditorTick with either no audio between them (argument 1 is 0: a host
-// whose transport stopped) or a tick's worth of digital silence (1: a standalone with nothing
-// plugged in). Argument 0 is the UI scale in percent. The counters are those of BM_EditorTick.
+// every engine is on and a few seconds of the bass line went through, then five seconds of
+// ticks before the timing and the timed ones, as in BM_EditorTick, with either no audio
+// between them (argument 1 is 0: a host whose transport stopped) or a tick's worth of digital
+// silence (1: a standalone with nothing plugged in). Argument 0 is the UI scale in percent. The
+// counters are those of BM_EditorTick.
 void BM_EditorTickIdle(benchmark::State& state)
 {
     const bool silentBlocks = state.range(1) == 1;
@@ -135,10 +136,8 @@ void BM_EditorTickIdle(benchmark::State& state)
     juce::AudioBuffer<float> silence(2, static_cast<int>(rate));
     silence.clear();
     tavelorn::bench::TickFeeder silentFeeder{silence, block, tickHz};
-    double repainted = 0.0;
-    for (auto _ : state)
+    const auto nextTick = [&]
     {
-        state.PauseTiming();
         if (silentBlocks)
         {
             silentFeeder.playOneTick(rig.processor);
@@ -146,6 +145,23 @@ void BM_EditorTickIdle(benchmark::State& state)
         }
         recorder->clear();
         rig.clockMs += 33;
+    };
+    // The timing starts once the last note has faded: the spectra have fallen to silence and
+    // the taps' filter tails below anything a bin can show.
+    constexpr int fadeTicks = 150;
+    // Not through editorTick, which an instruction count is limited to.
+    for (int i = 0; i < fadeTicks; ++i)
+    {
+        nextTick();
+        editor->getStatusBar().refresh(rig.clockMs);
+        editor->getMonitorPanel().refresh(true);
+        recorder->repaintInto(rig.window);
+    }
+    double repainted = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        nextTick();
         state.ResumeTiming();
 
         editorTick(rig, tavelorn::ui::Tab::Monitor);
