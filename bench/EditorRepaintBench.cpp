@@ -63,12 +63,22 @@ struct EditorRig
     }
 };
 
+// One tick's work as the benchmarks time it: the status bar's and the panels' refreshes and
+// the repaint of what they asked for. Out of line so that an instruction count can be limited
+// to it (valgrind --tool=callgrind --toggle-collect='*editorTick*').
+__attribute__((noinline)) void editorTick(EditorRig& rig, tavelorn::ui::Tab tab)
+{
+    rig.editor->getStatusBar().refresh(rig.clockMs);
+    rig.editor->getMonitorPanel().refresh(tab == tavelorn::ui::Tab::Monitor);
+    rig.editor->getSetupPanel().refresh(tab == tavelorn::ui::Tab::Setup);
+    rig.recorder->repaintInto(rig.window);
+}
+
 void BM_EditorTick(benchmark::State& state)
 {
     const auto tab = state.range(0) == 1 ? tavelorn::ui::Tab::Setup : tavelorn::ui::Tab::Monitor;
     // A native window on this platform renders into an opaque RGB image.
     EditorRig rig(state.range(1) == 1, tab, 100, juce::Image::RGB);
-    auto& editor = rig.editor;
     auto& recorder = rig.recorder;
     double repainted = 0.0;
     for (auto _ : state)
@@ -77,10 +87,7 @@ void BM_EditorTick(benchmark::State& state)
         rig.playOneTick();
         state.ResumeTiming();
 
-        editor->getStatusBar().refresh(rig.clockMs);
-        editor->getMonitorPanel().refresh(tab == tavelorn::ui::Tab::Monitor);
-        editor->getSetupPanel().refresh(tab == tavelorn::ui::Tab::Setup);
-        recorder->repaintInto(rig.window);
+        editorTick(rig, tab);
 
         state.PauseTiming();
         repainted += recorder->coveredShare();
@@ -96,6 +103,89 @@ BENCHMARK(BM_EditorTick)
     ->ArgNames({"setup", "engines"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+// The same 90 ticks every run, for instruction counts that compare from build to build.
+BENCHMARK(BM_EditorTick)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"setup", "engines"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(90);
+
+// One 30 Hz tick of the whole editor with the Monitor tab showing and nothing new to show:
+// every engine is on and a few seconds of the bass line went through, then five seconds of
+// ticks before the timing and the timed ones, as in BM_EditorTick, with either no audio
+// between them (argument 1 is 0: a host whose transport stopped) or a tick's worth of digital
+// silence (1: a standalone with nothing plugged in). Argument 0 is the UI scale in percent. The
+// counters are those of BM_EditorTick.
+void BM_EditorTickIdle(benchmark::State& state)
+{
+    const bool silentBlocks = state.range(1) == 1;
+    EditorRig rig(true, tavelorn::ui::Tab::Monitor, static_cast<int>(state.range(0)),
+                  juce::Image::RGB);
+    auto& editor = rig.editor;
+    auto& recorder = rig.recorder;
+    constexpr int playedTicks = 150;
+    for (int i = 0; i < playedTicks; ++i)
+    {
+        rig.playOneTick();
+        // The monitor's own timer stores the analysed frames: the map has a history.
+        rig.processor.monitorService.drainFrames();
+        editor->getStatusBar().refresh(rig.clockMs);
+        editor->getMonitorPanel().refresh(true);
+        recorder->repaintInto(rig.window);
+    }
+    juce::AudioBuffer<float> silence(2, static_cast<int>(rate));
+    silence.clear();
+    tavelorn::bench::TickFeeder silentFeeder{silence, block, tickHz};
+    const auto nextTick = [&]
+    {
+        if (silentBlocks)
+        {
+            silentFeeder.playOneTick(rig.processor);
+            rig.processor.monitorService.drainFrames();
+        }
+        recorder->clear();
+        rig.clockMs += 33;
+    };
+    // The timing starts once the last note has faded: the spectra have fallen to silence and
+    // the taps' filter tails below anything a bin can show.
+    constexpr int fadeTicks = 150;
+    // Not through editorTick, which an instruction count is limited to.
+    for (int i = 0; i < fadeTicks; ++i)
+    {
+        nextTick();
+        editor->getStatusBar().refresh(rig.clockMs);
+        editor->getMonitorPanel().refresh(true);
+        recorder->repaintInto(rig.window);
+    }
+    double repainted = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        nextTick();
+        state.ResumeTiming();
+
+        editorTick(rig, tavelorn::ui::Tab::Monitor);
+
+        state.PauseTiming();
+        repainted += recorder->coveredShare();
+        state.ResumeTiming();
+    }
+    state.counters["corePct"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / (tickHz * 100.0),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["repaintPct"] = 100.0 * repainted / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_EditorTickIdle)
+    ->ArgsProduct({{100, 150}, {0, 1}})
+    ->ArgNames({"scale", "silent"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+// The same 90 ticks every run, for instruction counts that compare from build to build.
+BENCHMARK(BM_EditorTickIdle)
+    ->ArgsProduct({{100, 150}, {0, 1}})
+    ->ArgNames({"scale", "silent"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(90);
 
 // The window's repaint alone: what a tick asked for is repainted into the window's picture.
 // Out of line so that an instruction count can be limited to it

@@ -14,7 +14,9 @@
 // of played notes over the whole map, eight notes in the waveform rings. The tick drains the
 // taps, runs both 8192-point transforms, the map, the texts and the waveform snapshots; the
 // "Painted" variant also paints the whole panel at 100 % into an image, as the window's repaint
-// would. The counter "coreShare" is the share of one core that work takes at 30 ticks a second.
+// would. The "Idle" variant is the tab open with nothing new to show: the same history, but no
+// audio between ticks (a host whose transport stopped). The counter "coreShare" is the share
+// of one core that work takes at 30 ticks a second.
 namespace
 {
 constexpr int blockSize = 256;
@@ -74,7 +76,20 @@ void loadStore(tavelorn::monitor::MonitorRollingStore& store)
     }
 }
 
-void runTicks(benchmark::State& state, bool paint)
+// One tick as the benchmarks time it. Out of line so that an instruction count can be limited
+// to it (valgrind --tool=callgrind --toggle-collect='*panelTick*').
+__attribute__((noinline)) void panelTick(tavelorn::ui::MonitorPanel& panel, juce::Image& image,
+                                         bool paint)
+{
+    panel.refresh(true);
+    if (paint)
+    {
+        juce::Graphics g(image);
+        panel.paintEntireComponent(g, false);
+    }
+}
+
+void runTicks(benchmark::State& state, bool paint, bool playing)
 {
     TavelornAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(tavelorn::bench::rate, blockSize);
@@ -94,17 +109,15 @@ void runTicks(benchmark::State& state, bool paint)
     const double tickSeconds = 1.0 / ticksPerSecond;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        playNote(processor, 40.0f, tickSeconds, played);
-        processor.monitorService.drainFrames();
-        state.ResumeTiming();
-
-        panel.refresh(true);
-        if (paint)
+        if (playing)
         {
-            juce::Graphics g(image);
-            panel.paintEntireComponent(g, false);
+            state.PauseTiming();
+            playNote(processor, 40.0f, tickSeconds, played);
+            processor.monitorService.drainFrames();
+            state.ResumeTiming();
         }
+
+        panelTick(panel, image, paint);
     }
     panel.setLookAndFeel(nullptr);
     state.counters["frames"] = static_cast<double>(processor.monitorService.store.frameCount());
@@ -115,14 +128,25 @@ void runTicks(benchmark::State& state, bool paint)
 
 void BM_MonitorPanelTick(benchmark::State& state)
 {
-    runTicks(state, false);
+    runTicks(state, false, true);
 }
 
 void BM_MonitorPanelTickPainted(benchmark::State& state)
 {
-    runTicks(state, true);
+    runTicks(state, true, true);
+}
+
+void BM_MonitorPanelTickIdle(benchmark::State& state)
+{
+    runTicks(state, false, false);
 }
 
 BENCHMARK(BM_MonitorPanelTick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonitorPanelTickPainted)->Unit(benchmark::kMillisecond);
+// The same 90 ticks every run, for instruction counts that compare from build to build.
+BENCHMARK(BM_MonitorPanelTick)->Unit(benchmark::kMillisecond)->Iterations(90);
+BENCHMARK(BM_MonitorPanelTickPainted)->Unit(benchmark::kMillisecond)->Iterations(90);
+BENCHMARK(BM_MonitorPanelTickIdle)->Unit(benchmark::kMillisecond);
+// The same 90 ticks every run, for instruction counts that compare from build to build.
+BENCHMARK(BM_MonitorPanelTickIdle)->Unit(benchmark::kMillisecond)->Iterations(90);
 } // namespace

@@ -482,19 +482,24 @@ void MonitorPanel::updateWaveforms()
         inputSnapshot = service.inputWaveforms.snapshot();
     outputSnapshot = service.outputWaveforms.snapshot();
 
+    // The map's cells hold each note's loudness for the same store and profile.
+    const auto& cells = noteMap.getCells();
+    const int midiLow = processor.monitorService.store.config().midiLow;
     NoteWaveformStrip::Sones sones{};
     for (size_t i = 0; i < inputSnapshot.slots.size(); ++i)
     {
         const auto& slot = inputSnapshot.slots[i];
-        const auto* stats = slot.used ? statsOf(slot.note) : nullptr;
-        sones[i] = stats != nullptr && stats->observed ? loudnessOf(slot.note, 0.0f) : 0.0f;
+        const int index = slot.note - midiLow;
+        const bool known = slot.used && slot.note >= 0 && index >= 0 &&
+                           index < static_cast<int>(cells.size()) &&
+                           cells[static_cast<size_t>(index)].observed;
+        sones[i] = known ? cells[static_cast<size_t>(index)].loudSone : 0.0f;
     }
 
     const bool post = postButton.getToggleState();
     waveformStrip.setPostData(outputSnapshot, post);
-    const float reference = monitor::MonitorRollingStore::referencePresenceDb(mapStats);
-    waveformStrip.setData(inputSnapshot, sones, octaveOffset, reference,
-                          reference > kui::referencePresentAboveDb, held);
+    waveformStrip.setData(inputSnapshot, sones, octaveOffset, mapReferenceDb,
+                          mapReferenceDb > kui::referencePresentAboveDb, held);
 }
 
 //==============================================================================
@@ -520,8 +525,35 @@ float MonitorPanel::loudnessOf(int note, float shiftDb) const
                             spl(3.0f * f) + stats->h3Db + shiftDb);
 }
 
+bool MonitorPanel::MapInputs::operator==(const MapInputs& other) const
+{
+    return revision == other.revision && profile.lowHz == other.profile.lowHz &&
+           profile.rolloff == other.profile.rolloff &&
+           profile.subUpperHz == other.profile.subUpperHz && assumedSpl == other.assumedSpl &&
+           historySeconds == other.historySeconds;
+}
+
+MonitorPanel::MapInputs MonitorPanel::currentMapInputs() const
+{
+    const auto& store = processor.monitorService.store;
+    MapInputs inputs;
+    inputs.revision = store.revision();
+    inputs.profile = currentProfile();
+    inputs.assumedSpl = store.config().assumedSplAt0Dbfs;
+    inputs.historySeconds = store.config().historySeconds;
+    return inputs;
+}
+
 void MonitorPanel::refreshMap()
 {
+    // Every tick asks; between two stored frames (a few a second while playing, none while
+    // idle) nothing the map shows can have changed, and its three loudness evaluations per
+    // note are most of an idle tick.
+    const auto inputs = currentMapInputs();
+    if (inputs == mapInputs)
+        return;
+    mapInputs = inputs;
+
     const auto& store = processor.monitorService.store;
     const auto& config = store.config();
     // The store changes with each stored frame, a few times a second while playing; the
@@ -532,9 +564,10 @@ void MonitorPanel::refreshMap()
         mapStatsRevision = store.revision();
     }
     const float reference = monitor::MonitorRollingStore::referencePresenceDb(mapStats);
+    mapReferenceDb = reference;
     const float fillReference =
         reference > kui::referencePresentAboveDb ? reference : kui::mapFallbackReferenceDb;
-    const auto profile = currentProfile();
+    const auto& profile = inputs.profile;
 
     std::vector<NoteMapView::Cell> cells(mapStats.size());
     NoteMapView::NoteRange direct{-1, -1};

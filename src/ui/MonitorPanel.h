@@ -51,7 +51,9 @@ public:
     /** One refresh as the timer does it: drains both taps, then, if showing, recomputes the
         spectra and refreshes the map, the texts and the waveforms. */
     void refresh(bool showing);
-    /** Re-reads the note map from the monitor's store into the map view and history line. */
+    /** Re-reads the note map from the monitor's store into the map view and history line
+        when the store, its level or history setting or the playback profile changed since
+        the last time; otherwise they already show it and nothing is done. */
     void refreshMap();
     /** The current-note line from the monitor's last frame. */
     void refreshHeader();
@@ -151,12 +153,31 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 3>
         sliderAttachments;
 
+    /** What the map's cells and the history line are computed from: the store's contents
+        and its two user settings, and the playback profile. */
+    struct MapInputs
+    {
+        // None yet.
+        std::uint64_t revision = std::numeric_limits<std::uint64_t>::max();
+        dsp::PlaybackProfile profile;
+        float assumedSpl = 0.0f;
+        float historySeconds = 0.0f;
+
+        bool operator==(const MapInputs& other) const;
+    };
+
+    MapInputs currentMapInputs() const;
+
     int octaveOffset = 0;
     int hoverNote = -1;
     int maxScalePct = 200;
     std::vector<monitor::MonitorRollingStore::NoteStats> mapStats;
     // The store's revision mapStats was computed at; none yet.
     std::uint64_t mapStatsRevision = std::numeric_limits<std::uint64_t>::max();
+    // What the map view's cells and the history line show; a tick with the same inputs
+    // (nothing played, nothing set) keeps them.
+    MapInputs mapInputs;
+    float mapReferenceDb = -120.0f;
     int silentTicks = 0;
     monitor::NoteWaveformRing::Snapshot inputSnapshot;
     monitor::NoteWaveformRing::Snapshot outputSnapshot;

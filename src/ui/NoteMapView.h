@@ -85,6 +85,7 @@ public:
     void mouseMove(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
 
+    const std::vector<Cell>& getCells() const { return cells; }
     LevelMode getLevelMode() const { return levelMode; }
     int getOctaveOffset() const { return octaveOffset; }
     int getHoveredNote() const { return hoveredNote; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavelorn::ui
 {
@@ -18,6 +19,14 @@ constexpr float magnitudeScale = 4.0f / SpectrumFFT::fftSize;
 constexpr float magnitudeEpsilon = 1e-9f;
 // What an empty bin reads.
 const float silenceDb = 20.0f * std::log10(magnitudeEpsilon);
+// A window whose samples all lie below this transforms to scaled bins of at most twice it
+// (the Hann window sums to half the size), less than half a float step of the epsilon they
+// are added to (a step there is at least epsilon times the float epsilon over 2): every bin
+// reads exactly silenceDb, as for digital silence. A filter's tail ringing out (a DC blocker's
+// denormals) gets there long before it reaches zero, if it ever does.
+constexpr float inaudibleSample = 1e-17f;
+static_assert(2.0f * inaudibleSample <
+              magnitudeEpsilon * std::numeric_limits<float>::epsilon() / 4.0f);
 } // namespace
 
 SpectrumFFT::SpectrumFFT()
@@ -29,6 +38,7 @@ SpectrumFFT::SpectrumFFT()
     , halfSpectrum(binCount)
     , twiddles(binCount)
     , magnitudes(binCount, 0.0f)
+    , transformDb(binCount, kui::spectrumFloorDb)
     , levels(binCount, kui::spectrumFloorDb)
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -43,13 +53,14 @@ void SpectrumFFT::push(const float* samples, int n)
 {
     if (samples == nullptr || n <= 0)
         return;
+    transformCurrent = false;
     // Only the newest fftSize samples can survive.
     const int skip = std::max(0, n - fftSize);
     for (int i = skip; i < n; ++i)
     {
         ring[static_cast<size_t>(writeIndex)] = samples[i];
         writeIndex = (writeIndex + 1) % fftSize;
-        zeroRun = samples[i] == 0.0f ? std::min(zeroRun + 1, fftSize) : 0;
+        zeroRun = std::abs(samples[i]) < inaudibleSample ? std::min(zeroRun + 1, fftSize) : 0;
     }
 }
 
@@ -64,16 +75,42 @@ void SpectrumFFT::compute(double sampleRate)
     const bool ringSilent = zeroRun >= fftSize;
     if (ringSilent && settledOnSilence)
         return;
+    // Nothing pushed since the last transform (a host that stopped calling, a paused
+    // stream): the ring transforms as it did, and once the levels have come down to that
+    // another computation would change nothing.
+    if (transformCurrent && settledOnTransform)
+        return;
 
+    if (!transformCurrent)
+    {
+        // A ring of digital silence transforms to exact zeros: every bin reads what nothing
+        // reads, without the transform (the levels still fall to it after a sound).
+        if (ringSilent)
+            std::fill(transformDb.begin(), transformDb.end(), silenceDb);
+        else
+            transformToDb();
+        transformCurrent = true;
+    }
+    bool settled = true;
+    for (int bin = 0; bin < binCount; ++bin)
+    {
+        const auto idx = static_cast<size_t>(bin);
+        levels[idx] = std::max(transformDb[idx], levels[idx] - kui::spectrumPeakFallDb);
+        settled = settled && levels[idx] == transformDb[idx];
+    }
+    settledOnTransform = settled;
+    settledOnSilence = ringSilent && std::all_of(levels.begin(), levels.end(),
+                                                 [](float db) { return db <= silenceDb; });
+}
+
+void SpectrumFFT::transformToDb()
+{
     transformWindowed();
     for (int bin = 0; bin < binCount; ++bin)
     {
         const auto idx = static_cast<size_t>(bin);
-        const float db = 20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
-        levels[idx] = std::max(db, levels[idx] - kui::spectrumPeakFallDb);
+        transformDb[idx] = 20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
     }
-    settledOnSilence = ringSilent && std::all_of(levels.begin(), levels.end(),
-                                                 [](float db) { return db <= silenceDb; });
 }
 
 void SpectrumFFT::transformWindowed()

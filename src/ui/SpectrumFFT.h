@@ -20,7 +20,9 @@ public:
 
     /** Appends n samples to the ring, overwriting the oldest. */
     void push(const float* samples, int n);
-    /** Recomputes the spectrum from the ring; does nothing for a rate that is not positive. */
+    /** Recomputes the spectrum from the ring; does nothing for a rate that is not positive.
+        A ring unchanged since the last computation is not transformed again: its levels go on
+        falling to the picture they had, and once there a computation costs nothing. */
     void compute(double sampleRate);
 
     /** binCount levels in dB (-120 until computed). */
@@ -31,6 +33,8 @@ public:
 private:
     using Complex = std::complex<float>;
 
+    /** The windowed ring's levels in dB into transformDb. */
+    void transformToDb();
     /** The magnitudes of bins 0 .. binCount-1 of the windowed ring into magnitudes. */
     void transformWindowed();
 
@@ -45,12 +49,19 @@ private:
     std::vector<Complex> halfSpectrum;
     std::vector<Complex> twiddles; // e^(-2 pi i k / fftSize), k < binCount
     std::vector<float> magnitudes;
+    // The last transform in dB per bin, before the fall: the ring's picture until a push.
+    std::vector<float> transformDb;
     std::vector<float> levels;
     float binWidthHz = 0.0f;
-    // Samples of exact zero at the newest end of the ring (the whole ring is silent at
-    // fftSize), and whether the levels have all fallen to silence since it became so.
+    // Samples too small to show in any bin (digital silence, a filter's last tail) at the
+    // newest end of the ring (the whole ring is silent at fftSize), and whether the levels
+    // have all fallen to silence since it became so.
     int zeroRun = fftSize;
     bool settledOnSilence = false;
+    // Whether transformDb shows the ring as it is (nothing pushed since), and whether the
+    // levels have all come down to it since.
+    bool transformCurrent = false;
+    bool settledOnTransform = false;
 };
 
 } // namespace tavelorn::ui

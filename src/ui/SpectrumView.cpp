@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace tavelorn::ui
 {
@@ -49,7 +50,149 @@ bool onAxis(float hz)
 {
     return hz >= kui::spectrumMinHz && hz <= kui::spectrumMaxHz;
 }
+
+// Where the framework's software renderer puts the current user space on its device pixels;
+// nothing for any other context. The renderer keeps its state stack protected: a class derived
+// from it may name that member, and the member pointer then reads it from any renderer.
+struct RendererTransform : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static std::optional<juce::AffineTransform> of(juce::LowLevelGraphicsContext& context)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context);
+        if (renderer == nullptr)
+            return std::nullopt;
+        const auto states = &RendererTransform::stack;
+        return (renderer->*states)->transform.getTransform();
+    }
+};
+
+// Scaled and moved only: a picture of the component can then be drawn pixel for pixel.
+bool isAxisAligned(const juce::AffineTransform& t)
+{
+    return t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f;
+}
 } // namespace
+
+/** The backdrop's picture at the resolution of the device it is shown on, its pixels on the
+    device's pixel grid: the window's repaint copies it pixel for pixel at any UI scale. The
+    framework's own cache keeps a picture at the component's scale and resamples it onto the
+    device over every repainted area, most of a repaint at 125 and 150 %; this one resamples
+    once, when the backdrop asks for a repaint or lands on the device at another scale or
+    another fraction of a pixel, and keeps the result, so the backdrop looks exactly as it did
+    through the framework's cache. On a context whose transform is not known (not the software
+    renderer) it draws as the framework's cache does. */
+class SpectrumView::BackdropPicture : public juce::CachedComponentImage
+{
+public:
+    BackdropPicture(Backdrop& backdrop, const SpectrumView& view)
+        : owner(backdrop)
+        , parent(view)
+    {
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto device = RendererTransform::of(g.getInternalContext());
+        if (!device || !isAxisAligned(*device))
+        {
+            updateDetail(scale);
+            drawDetail(g);
+            return;
+        }
+        const auto area =
+            owner.getLocalBounds().toFloat().transformedBy(*device).getSmallestIntegerContainer();
+        if (area.isEmpty())
+            return;
+        // The picture's own pixels: the device's, less the area's whole-pixel position.
+        const auto toPicture =
+            device->translated(static_cast<float>(-area.getX()), static_cast<float>(-area.getY()));
+        if (picture.getWidth() != area.getWidth() || picture.getHeight() != area.getHeight() ||
+            toPicture != pictureTransform || scale != detailScale)
+            pictureValid = false;
+        if (!pictureValid)
+            drawPicture(area, toPicture, scale);
+        // Back through the context's transform the picture lands at the area's whole-pixel
+        // position unscaled: the renderer copies it.
+        g.drawImageTransformed(
+            picture,
+            juce::AffineTransform::translation(area.getPosition()).followedBy(device->inverted()));
+    }
+
+    bool invalidateAll() override
+    {
+        detailValid = false;
+        pictureValid = false;
+        return true;
+    }
+
+    bool invalidate(const juce::Rectangle<int>&) override { return invalidateAll(); }
+
+    void releaseResources() override
+    {
+        detail = {};
+        picture = {};
+        invalidateAll();
+    }
+
+private:
+    // The backdrop at the context's scale, as the framework's cache draws it.
+    void updateDetail(float scale)
+    {
+        const auto bounds = owner.getLocalBounds() * scale;
+        if (detailValid && scale == detailScale && detail.getBounds() == bounds)
+            return;
+        // Cleared: at a scale that rounds the size up, the last row or column is only partly
+        // painted, and should not take whatever the memory held.
+        detail = juce::Image(juce::Image::RGB, std::max(1, bounds.getWidth()),
+                             std::max(1, bounds.getHeight()), true);
+        juce::Graphics detailGraphics(detail);
+        detailGraphics.addTransform(juce::AffineTransform::scale(scale));
+        owner.paintEntireComponent(detailGraphics, true);
+        detailScale = scale;
+        detailValid = true;
+    }
+
+    // The detail picture resampled onto the component's area, as the framework's cache draws
+    // it every time.
+    void drawDetail(juce::Graphics& g) const
+    {
+        g.setColour(juce::Colours::black);
+        g.drawImageTransformed(
+            detail,
+            juce::AffineTransform::scale(
+                static_cast<float>(owner.getWidth()) / static_cast<float>(detail.getWidth()),
+                static_cast<float>(owner.getHeight()) / static_cast<float>(detail.getHeight())),
+            false);
+    }
+
+    void drawPicture(juce::Rectangle<int> area, const juce::AffineTransform& toPicture, float scale)
+    {
+        updateDetail(scale);
+        picture = juce::Image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        juce::Graphics pictureGraphics(picture);
+        pictureGraphics.addTransform(toPicture);
+        {
+            // What the backdrop's edge pixels, which it only partly covers, blend with: the
+            // view's well under it.
+            const juce::Graphics::ScopedSaveState saved(pictureGraphics);
+            pictureGraphics.setOrigin(-owner.getPosition());
+            parent.paintWell(pictureGraphics);
+        }
+        drawDetail(pictureGraphics);
+        pictureTransform = toPicture;
+        pictureValid = true;
+    }
+
+    Backdrop& owner;
+    const SpectrumView& parent;
+    juce::Image detail;
+    float detailScale = 0.0f;
+    bool detailValid = false;
+    juce::Image picture;
+    juce::AffineTransform pictureTransform;
+    bool pictureValid = false;
+};
 
 SpectrumView::SpectrumView()
     : inputColour(theme::textParam.withAlpha(0.85f))
@@ -63,7 +206,12 @@ SpectrumView::Backdrop::Backdrop(const SpectrumView& view)
 {
     setOpaque(true);
     setInterceptsMouseClicks(false, false);
-    setBufferedToImage(true);
+    setCachedComponentImage(new BackdropPicture(*this, view));
+}
+
+SpectrumView::Backdrop::~Backdrop()
+{
+    setCachedComponentImage(nullptr);
 }
 
 void SpectrumView::Backdrop::paint(juce::Graphics& g)
@@ -182,6 +330,11 @@ float SpectrumView::yForDb(float db) const
 void SpectrumView::paint(juce::Graphics& g)
 {
     // The well's edge around the backdrop.
+    paintWell(g);
+}
+
+void SpectrumView::paintWell(juce::Graphics& g) const
+{
     TavelornLookAndFeel::fillWell(g, getLocalBounds());
 }
 

@@ -59,20 +59,24 @@ private:
     };
 
     /** What changes only with the size, the profile and the saturator band (the well, the
-        grids and their labels, the profile's response, the bands), kept in the framework's
-        component cache: a tick that moves the traces blits it instead of drawing it again.
+        grids and their labels, the profile's response, the bands), kept as a picture at
+        device resolution: a tick that moves the traces blits it instead of drawing it again.
         It covers the plot and a unit around it, inside the well's rounded corners. */
     class Backdrop : public juce::Component
     {
     public:
         explicit Backdrop(const SpectrumView& view);
+        ~Backdrop() override;
         void paint(juce::Graphics&) override;
 
     private:
         const SpectrumView& owner;
     };
 
+    class BackdropPicture;
+
     void paintBackdrop(juce::Graphics&) const;
+    void paintWell(juce::Graphics&) const;
 
     void drawFrequencyGrid(juce::Graphics&, juce::Rectangle<float> plot) const;
     void drawLevelGrid(juce::Graphics&, juce::Rectangle<float> plot) const;

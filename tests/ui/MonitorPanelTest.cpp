@@ -466,6 +466,54 @@ TEST(MonitorPanel, ResetEmptiesTheMap)
               "History: 0:00 analyzed  (max 5:00, auto-expires)");
 }
 
+// A tick with nothing new stored keeps the map it has. What the map shows also follows the
+// profile, the assumed level and the history length: each set with nothing played in between
+// still reaches the map and the history line at the next tick, as a panel opened afresh on
+// the same monitor shows them.
+TEST(MonitorPanel, MapFollowsSettingsChangedWithoutNewInput)
+{
+    PanelFixture f;
+    f.playSine(tavelorn::dsp::midiToFreq(40.0f), 0.3f, 2.0);
+    f.tick();
+    const auto afresh = [&f]
+    {
+        MonitorPanel other(f.processor);
+        other.setBounds(f.panel->getBounds());
+        other.refresh(true);
+        return std::make_pair(other.getNoteMap().getCells(), other.getHistoryLabel().getText());
+    };
+    const auto shown = [&f] {
+        return std::make_pair(f.panel->getNoteMap().getCells(),
+                              f.panel->getHistoryLabel().getText());
+    };
+    constexpr size_t e2 = 40 - 12;
+    const auto first = shown();
+    ASSERT_TRUE(first.first.at(e2).observed);
+    ASSERT_EQ(first, afresh());
+    f.tick();
+    EXPECT_EQ(shown(), first);
+
+    // A profile whose low end lies above E2 moves it out of direct reproduction.
+    tavelorn::test::setPlain(f.processor, params::profileLowHz, 120.0f);
+    f.tick();
+    const auto lifted = shown();
+    EXPECT_NE(lifted.first.at(e2).zone, first.first.at(e2).zone);
+    EXPECT_LT(lifted.first.at(e2).reproduceFill, first.first.at(e2).reproduceFill);
+    EXPECT_EQ(lifted, afresh());
+
+    // A quieter assumed playback level makes every note less loud.
+    f.panel->getLevelBox().setSelectedId(1, juce::sendNotificationSync); // 85 dB
+    f.tick();
+    const auto quieter = shown();
+    EXPECT_LT(quieter.first.at(e2).loudSone, lifted.first.at(e2).loudSone);
+    EXPECT_EQ(quieter, afresh());
+
+    f.panel->getHistoryBox().setSelectedId(1, juce::sendNotificationSync); // 1 min
+    f.tick();
+    EXPECT_TRUE(shown().second.contains("(max 1:00,")) << shown().second;
+    EXPECT_EQ(shown(), afresh());
+}
+
 TEST(MonitorPanel, LayoutGivesTheStripOnlyWhenThereIsRoom)
 {
     // Below the options (at y 100) and above the status line: a strip only when more than 287

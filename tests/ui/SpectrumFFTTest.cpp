@@ -169,6 +169,76 @@ TEST(SpectrumFFT, SilenceSettlesAndSoundShowsAgain)
     EXPECT_GT(fft.spectrum()[bin], -100.0f);
 }
 
+// With nothing pushed between computations (a host that stopped calling) the ring's picture
+// is kept rather than transformed again: the peaks still fall 4 dB a computation down to it,
+// exactly as if the same window were transformed each time, and stay there.
+TEST(SpectrumFFT, AnUnchangedRingKeepsFallingToItsOwnPicture)
+{
+    constexpr int bin = 40;
+    const double hz = bin * rate / SpectrumFFT::fftSize;
+    const auto loud = sine(hz, 1.0f, SpectrumFFT::fftSize);
+    const auto soft = sine(hz, 0.1f, SpectrumFFT::fftSize);
+    // The soft tone's own picture: its levels, once the start's floor has fallen under it.
+    SpectrumFFT softAlone;
+    for (int k = 0; k < 50; ++k)
+    {
+        softAlone.push(soft.data(), static_cast<int>(soft.size()));
+        softAlone.compute(rate);
+    }
+    const auto target = softAlone.spectrum();
+
+    SpectrumFFT fft;
+    fft.push(loud.data(), static_cast<int>(loud.size()));
+    fft.compute(rate);
+    auto expected = fft.spectrum();
+    fft.push(soft.data(), static_cast<int>(soft.size()));
+    for (int k = 1; k <= 12; ++k)
+    {
+        fft.compute(rate);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = std::max(target[i], expected[i] - 4.0f);
+        ASSERT_EQ(fft.spectrum(), expected) << k;
+    }
+    // The 20 dB between the two came down in five computations; the quietest bins, which
+    // started from the floor, take longer.
+    EXPECT_NEAR(fft.spectrum()[bin], target[bin], 1e-4f);
+
+    // The next push is transformed again.
+    const std::vector<float> silence(SpectrumFFT::fftSize, 0.0f);
+    fft.push(silence.data(), static_cast<int>(silence.size()));
+    fft.compute(rate);
+    EXPECT_NEAR(fft.spectrum()[bin], target[bin] - 4.0f, 1e-4f);
+}
+
+// A filter's tail ringing out far below anything a bin can show (here 5e-18, and denormals)
+// reads exactly as digital silence does, computation by computation.
+TEST(SpectrumFFT, ATailTooSmallToShowReadsAsSilence)
+{
+    constexpr int bin = 40;
+    const double hz = bin * rate / SpectrumFFT::fftSize;
+    const auto tone = sine(hz, 1.0f, SpectrumFFT::fftSize);
+    SpectrumFFT silent;
+    SpectrumFFT tail;
+    for (auto* fft : {&silent, &tail})
+    {
+        fft->push(tone.data(), static_cast<int>(tone.size()));
+        fft->compute(rate);
+    }
+    const std::vector<float> zeros(1600, 0.0f);
+    std::vector<float> ringing(1600);
+    for (size_t i = 0; i < ringing.size(); ++i)
+        ringing[i] = (i % 2 == 0 ? 5e-18f : -1e-40f);
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        silent.push(zeros.data(), static_cast<int>(zeros.size()));
+        tail.push(ringing.data(), static_cast<int>(ringing.size()));
+        silent.compute(rate);
+        tail.compute(rate);
+        ASSERT_EQ(tail.spectrum(), silent.spectrum()) << tick;
+    }
+    EXPECT_LT(tail.spectrum()[bin], -170.0f);
+}
+
 TEST(SpectrumFFT, BadInputNeverCrashes)
 {
     SpectrumFFT fft;

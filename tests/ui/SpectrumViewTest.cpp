@@ -1,11 +1,13 @@
 #include "ui/SpectrumView.h"
 #include "support/ImageChecks.h"
+#include "support/RepaintRecorder.h"
 #include "ui/TavelornLookAndFeel.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -175,6 +177,56 @@ TEST(SpectrumView, DecorationsDrawWithoutCrashingAtAnySize)
     const int x = juce::roundToInt(f.view.xForFreq(110.0f));
     const auto marker = image.getPixelAt(x, 150);
     EXPECT_GT(marker.getGreen(), marker.getRed() + 40);
+}
+
+// The backdrop is kept as a picture on the device's pixel grid. At 150 % in a parent that puts
+// the view half a device pixel off that grid, a kept picture follows a profile that changed
+// and a move to a whole device pixel: each time the window shows what a view drawn afresh
+// there shows.
+TEST(SpectrumView, KeptBackdropFollowsTheProfileAndThePixelGridAt150Percent)
+{
+    struct ScaledWindow
+    {
+        ScaledWindow()
+        {
+            window.setSize(600, 360);
+            content.setTransform(juce::AffineTransform::scale(1.5f));
+            content.setBounds(0, 0, 400, 240);
+            window.addAndMakeVisible(content);
+            view = std::make_unique<SpectrumView>();
+            view->setLookAndFeel(&lookAndFeel);
+            content.addAndMakeVisible(*view);
+            view->setBounds(11, 7, 320, 180);
+        }
+        ~ScaledWindow() { view->setLookAndFeel(nullptr); }
+        juce::Image render() { return window.createComponentSnapshot(window.getLocalBounds()); }
+
+        tavelorn::ui::TavelornLookAndFeel lookAndFeel;
+        juce::Component window;
+        juce::Component content;
+        std::unique_ptr<SpectrumView> view;
+    };
+    const tavelorn::dsp::PlaybackProfile steep{60.0f, 24.0f, 70.0f};
+    // The resampled edge column, only partly covered, can differ by a step of 255.
+    constexpr int rounding = 2;
+
+    ScaledWindow kept;
+    kept.render();
+    kept.view->setProfile(steep);
+    const auto afterProfile = kept.render();
+    ScaledWindow fresh;
+    fresh.view->setProfile(steep);
+    EXPECT_EQ(tavelorn::test::differingPixels(afterProfile, fresh.render(), rounding), 0);
+
+    kept.view->setTopLeftPosition(12, 8);
+    fresh.view->setTopLeftPosition(12, 8);
+    const auto afterMove = kept.render();
+    ScaledWindow moved;
+    moved.view->setProfile(steep);
+    moved.view->setTopLeftPosition(12, 8);
+    EXPECT_EQ(tavelorn::test::differingPixels(afterMove, moved.render(), rounding), 0);
+    // The profile and the move both changed the picture.
+    EXPECT_GT(tavelorn::test::differingPixels(afterProfile, afterMove, 0), 0);
 }
 
 } // namespace
