@@ -7,7 +7,8 @@
 #   bench/peer-side-by-side.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+# Absolute, since the plug-in is reached through a link from a private home folder.
+build="$(cd "${1:-$root/build}" && pwd)"
 host="$build/tests/TavelornHostCheck_artefacts/Release/TavelornHostCheck"
 lv2="$build/Tavelorn_artefacts/Release/LV2/Tavelorn.lv2"
 peer="http://calf.sourceforge.net/plugins/BassEnhancer"
