@@ -6,12 +6,18 @@
 # Prints the whole process's and the message thread's share of one core per reading.
 #   standalone-tab-cpu.sh APP [SECONDS]
 # Runs itself again inside xvfb-run, which owns the virtual display's lifetime.
+# Installs xdotool when it is missing.
 if [ "${1:-}" != "--inside" ]; then
+    if ! command -v xdotool >/dev/null; then
+        sudo=""
+        if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends xdotool
+    fi
     exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" --inside "$@"
 fi
 shift
 source "$(dirname "$0")/../tests/e2e/e2e-common.sh"
-app=$1
+app=$(realpath "$1") # the script works in its own folder
 seconds=${2:-20}
 e2e_require "$app"
 command -v xdotool >/dev/null || e2e_fail "xdotool is needed to switch tabs"
