@@ -74,29 +74,37 @@ __attribute__((noinline)) void editorTick(EditorRig& rig, tavelorn::ui::Tab tab)
     rig.recorder->repaintInto(rig.window);
 }
 
-void BM_EditorTick(benchmark::State& state)
+// Times editor ticks, each after the untimed step that brings the next tick's input, and sets
+// the counters: "corePct" (share of a core at 30 ticks a second) and "repaintPct" (share of
+// the window repainted per tick).
+template <typename NextTick>
+void timeTicks(benchmark::State& state, EditorRig& rig, tavelorn::ui::Tab tab, NextTick nextTick)
 {
-    const auto tab = state.range(0) == 1 ? tavelorn::ui::Tab::Setup : tavelorn::ui::Tab::Monitor;
-    // A native window on this platform renders into an opaque RGB image.
-    EditorRig rig(state.range(1) == 1, tab, 100, juce::Image::RGB);
-    auto& recorder = rig.recorder;
     double repainted = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        rig.playOneTick();
+        nextTick();
         state.ResumeTiming();
 
         editorTick(rig, tab);
 
         state.PauseTiming();
-        repainted += recorder->coveredShare();
+        repainted += rig.recorder->coveredShare();
         state.ResumeTiming();
     }
     state.counters["corePct"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / (tickHz * 100.0),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["repaintPct"] = 100.0 * repainted / static_cast<double>(state.iterations());
+}
+
+void BM_EditorTick(benchmark::State& state)
+{
+    const auto tab = state.range(0) == 1 ? tavelorn::ui::Tab::Setup : tavelorn::ui::Tab::Monitor;
+    // A native window on this platform renders into an opaque RGB image.
+    EditorRig rig(state.range(1) == 1, tab, 100, juce::Image::RGB);
+    timeTicks(state, rig, tab, [&] { rig.playOneTick(); });
 }
 BENCHMARK(BM_EditorTick)
     ->ArgsProduct({{0, 1}, {0, 1}})
@@ -157,23 +165,7 @@ void BM_EditorTickIdle(benchmark::State& state)
         editor->getMonitorPanel().refresh(true);
         recorder->repaintInto(rig.window);
     }
-    double repainted = 0.0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        nextTick();
-        state.ResumeTiming();
-
-        editorTick(rig, tavelorn::ui::Tab::Monitor);
-
-        state.PauseTiming();
-        repainted += recorder->coveredShare();
-        state.ResumeTiming();
-    }
-    state.counters["corePct"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / (tickHz * 100.0),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["repaintPct"] = 100.0 * repainted / static_cast<double>(state.iterations());
+    timeTicks(state, rig, tavelorn::ui::Tab::Monitor, nextTick);
 }
 BENCHMARK(BM_EditorTickIdle)
     ->ArgsProduct({{100, 150}, {0, 1}})
