@@ -1,6 +1,7 @@
 #include "PluginBenchSupport.h"
 
 #include "PluginEditor.h"
+#include "support/EditorOpening.h"
 #include "support/RepaintRecorder.h"
 
 #include <cmath>
@@ -33,12 +34,7 @@ struct EditorRig
     EditorRig(bool enginesOn, tavelorn::ui::Tab tab, int scalePct, juce::Image::PixelFormat format)
     {
         tavelorn::bench::prepareWithEngines(processor, block, enginesOn);
-        processor.parameters.state.setProperty("uiWindowW", 900, nullptr);
-        processor.parameters.state.setProperty("uiWindowH", 1176, nullptr);
-        editor = std::make_unique<TavelornAudioProcessorEditor>(processor);
-        editor->setUiScale(scalePct);
-        editor->selectTab(tab);
-        editor->setVisible(true);
+        editor = tavelorn::test::openFullSizeEditor(processor, scalePct, tab);
         window = juce::Image(format, editor->getWidth(), editor->getHeight(), true);
         {
             juce::Graphics g(window);

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 #include "Parameters.h"
 #include "sub/HarmCorrectionIo.h"
+#include "support/EditorOpening.h"
 #include "support/ImageChecks.h"
 #include "support/ProcessorHarness.h"
 #include "support/RepaintRecorder.h"
@@ -324,13 +325,7 @@ struct PlayingEditor
         processor.presenceEq.setCorrectionCurve(correction);
         processor.parameters.state.setProperty(
             "learnAppliedHarm", tavelorn::sub::harmCorrectionIo::toBase64(correction), nullptr);
-        processor.parameters.state.setProperty("uiWindowW", 900, nullptr);
-        processor.parameters.state.setProperty("uiWindowH", 1176, nullptr);
-
-        editor = std::make_unique<TavelornAudioProcessorEditor>(processor);
-        editor->setUiScale(scalePct);
-        editor->selectTab(tab);
-        editor->setVisible(true);
+        editor = tavelorn::test::openFullSizeEditor(processor, scalePct, tab);
     }
 
     /** 1/30 s of audio, then one tick of every timer the editor runs, as the message loop
