@@ -107,7 +107,8 @@ void BM_AnalyzeRecordedBass180s(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzeRecordedBass180s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What the timer pays to hand a full ring to the background analysis.
+// What a copy of the full automatic ring costs, decoded to floats (the background analysis
+// reads the ring itself, a block at a time).
 void BM_AutoSnapshotFullRing(benchmark::State& state)
 {
     tavelorn::learn::LearnCaptureService service(tavelorn::learn::LearnConfig{});

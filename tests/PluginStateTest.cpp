@@ -213,7 +213,7 @@ void produceAutoAnalysis(TavelornAudioProcessor& processor)
     auto& capture = processor.learnCapture;
     capture.stopTimer();
     processor.prepareToPlay(48000.0, 512);
-    capture.setAutoAnalysis([](const std::vector<tavelorn::learn::CaptureSegment>&, double,
+    capture.setAutoAnalysis([](const tavelorn::learn::CompactRing&, double,
                                const std::atomic<bool>&) { return sampleResult(); });
     const std::vector<float> block(16384, 0.25f);
     for (int pushed = 0; pushed < 21 * 48000; pushed += static_cast<int>(block.size()))

@@ -147,6 +147,28 @@ public:
     /** False when cancelled. */
     bool replay(const CaptureSegment& segment)
     {
+        return replay(segment.samples.size(),
+                      [&segment](size_t pos) { return segment.samples.data() + pos; });
+    }
+
+    /** False when cancelled. The ring is decoded a block at a time: its samples never exist
+        as floats all at once. */
+    bool replay(const CompactRing& ring)
+    {
+        CompactRing::Reader reader(ring);
+        std::array<float, blockSize> decoded{};
+        return replay(ring.size(),
+                      [&](size_t)
+                      {
+                          reader.read(decoded.data(), decoded.size());
+                          return decoded.data();
+                      });
+    }
+
+    /** Replays length samples, blockAt(pos) giving the block that starts at pos, in order. */
+    template <typename BlockAt>
+    bool replay(size_t length, BlockAt&& blockAt)
+    {
         tracker.reset();
         analyzer.reset();
         follower.reset();
@@ -157,14 +179,13 @@ public:
         EnvelopeObservationInput input;
         input.rateHz = sampleRate / step;
         input.pitchFrameSeconds = tracker.frameLength() / tracker.analysisRateHz();
-        const auto length = segment.samples.size();
         input.envelope.reserve(length / static_cast<size_t>(step) + 1);
         input.pitchHz.reserve(length / static_cast<size_t>(step) + 1);
         for (size_t pos = 0; pos + blockSize <= length; pos += blockSize)
         {
             if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
                 return false;
-            processBlock(segment.samples.data() + pos, input);
+            processBlock(blockAt(pos), input);
         }
         inputs.push_back(std::move(input));
         return true;
@@ -348,6 +369,16 @@ LearnResult analyzeCapture(const std::vector<CaptureSegment>& segments, double s
         seconds += segment.seconds(sampleRate);
     }
     return replay.finish(seconds);
+}
+
+LearnResult analyzeRing(const CompactRing& ring, double sampleRate, const std::atomic<bool>* cancel)
+{
+    if (sampleRate <= 0.0)
+        return {};
+    CaptureReplay replay(sampleRate, cancel);
+    if (!replay.replay(ring))
+        return {};
+    return replay.finish(static_cast<double>(ring.size()) / sampleRate);
 }
 
 } // namespace tavelorn::learn

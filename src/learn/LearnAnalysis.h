@@ -1,6 +1,7 @@
 #pragma once
 
 #include "learn/CaptureSegment.h"
+#include "learn/CompactRing.h"
 #include "learn/EnvelopeExtraction.h"
 #include "monitor/NoteStats.h"
 #include "sub/EnvelopeTemplate.h"
@@ -61,5 +62,9 @@ void summarizeModelDeviations(const std::vector<ModelDeviation>& deviations, Lea
     early (a service being destroyed does not wait for a full analysis). */
 LearnResult analyzeCapture(const std::vector<CaptureSegment>& segments, double sampleRate,
                            const std::atomic<bool>* cancel = nullptr);
+
+/** The same for the automatic capture's ring, as one segment, oldest sample first. */
+LearnResult analyzeRing(const CompactRing& ring, double sampleRate,
+                        const std::atomic<bool>* cancel = nullptr);
 
 } // namespace tavelorn::learn

@@ -43,10 +43,10 @@ void readFifo(juce::AbstractFifo& fifo, const std::vector<float>& storage, float
     fifo.finishedRead(size1 + size2);
 }
 
-LearnResult analyzeInBackground(const std::vector<CaptureSegment>& segments, double rate,
+LearnResult analyzeInBackground(const CompactRing& ring, double rate,
                                 const std::atomic<bool>& cancel)
 {
-    return analyzeCapture(segments, rate, &cancel);
+    return analyzeRing(ring, rate, &cancel);
 }
 } // namespace
 
@@ -119,9 +119,7 @@ void LearnCaptureService::prepare(double newSampleRate)
 // dropped when it comes back.
 void LearnCaptureService::startEmptyRing()
 {
-    std::vector<float>().swap(autoRing);
-    autoRing.reserve(autoRingCapacity);
-    autoWriteIndex = 0;
+    autoRing.reset(autoRingCapacity);
     autoTotalSamples = 0;
     autoRingLent = false;
     ++autoRingGeneration;
@@ -235,7 +233,6 @@ void LearnCaptureService::clearAutoCapture()
         startEmptyRing();
     else
         autoRing.clear(); // keeps the reserve
-    autoWriteIndex = 0;
     autoTotalSamples = 0;
     lastAutoStartSeconds = 0.0;
     hasAutoResult = false;
@@ -371,7 +368,7 @@ void LearnCaptureService::drainAutoNow()
     if (autoRingLent)
         keepWhileLent(autoScratch.data(), static_cast<size_t>(ready));
     else
-        writeToRing(autoScratch.data(), ready);
+        autoRing.write(autoScratch.data(), static_cast<size_t>(ready));
     autoTotalSamples += ready;
 }
 
@@ -386,44 +383,24 @@ void LearnCaptureService::keepWhileLent(const float* data, size_t count)
                                       static_cast<std::ptrdiff_t>(autoRingCapacity));
 }
 
-// Called with ringLock held and the ring at home.
-void LearnCaptureService::writeToRing(const float* data, size_t count)
+// Called with ringLock held. The ring is handed over whole: the analysis reads the very
+// blocks the playing filled, so the automatic capture never exists twice in memory.
+CompactRing LearnCaptureService::lendRing()
 {
-    const int ringSize = static_cast<int>(autoRingCapacity);
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (autoRing.size() < autoRingCapacity)
-            autoRing.push_back(data[i]); // within the reserve: never reallocates
-        else
-            autoRing[static_cast<size_t>(autoWriteIndex)] = data[i];
-        if (++autoWriteIndex >= ringSize)
-            autoWriteIndex = 0;
-    }
-}
-
-// Called with ringLock held. Unrolled in place (oldest first), the ring is handed over
-// whole: the analysis reads the very buffer the playing filled, so the automatic capture
-// never exists twice in memory.
-std::vector<float> LearnCaptureService::lendRing()
-{
-    if (autoRing.size() >= autoRingCapacity && autoWriteIndex > 0)
-        std::rotate(autoRing.begin(), autoRing.begin() + autoWriteIndex, autoRing.end());
-    autoWriteIndex = 0;
     autoRingLent = true;
-    std::vector<float> lent;
-    lent.swap(autoRing);
+    CompactRing lent = std::move(autoRing);
+    autoRing = CompactRing{}; // holds nothing and takes nothing until the ring comes home
     return lent;
 }
 
-void LearnCaptureService::takeBackRing(std::vector<float> ring, std::uint64_t generation)
+void LearnCaptureService::takeBackRing(CompactRing ring, std::uint64_t generation)
 {
     const juce::ScopedLock hold(ringLock);
     if (!autoRingLent || generation != autoRingGeneration)
         return; // prepared or cleared meanwhile: this ring belongs to the past
     autoRing = std::move(ring);
     autoRingLent = false;
-    autoWriteIndex = autoRing.size() >= autoRingCapacity ? 0 : static_cast<int>(autoRing.size());
-    writeToRing(autoPlayedWhileLent.data(), autoPlayedWhileLent.size());
+    autoRing.write(autoPlayedWhileLent.data(), autoPlayedWhileLent.size());
     autoPlayedWhileLent.clear();
 }
 
@@ -432,20 +409,9 @@ std::vector<CaptureSegment> LearnCaptureService::autoSnapshot() const
     const juce::ScopedLock hold(ringLock);
     std::vector<CaptureSegment> snapshot;
     const auto total = autoTotalSamples.load();
-    if (total <= 0 || autoRing.empty() || autoRingLent)
+    if (total <= 0 || autoRingLent || autoRing.size() == 0)
         return snapshot;
-
-    auto& segment = snapshot.emplace_back();
-    const float* ring = autoRing.data();
-    if (autoRing.size() < autoRingCapacity)
-    {
-        segment.append(ring, static_cast<int>(autoRing.size()), config.peakBlock);
-        return snapshot;
-    }
-    segment.samples.reserve(autoRing.size());
-    segment.append(ring + autoWriteIndex, static_cast<int>(autoRing.size()) - autoWriteIndex,
-                   config.peakBlock);
-    segment.append(ring, autoWriteIndex, config.peakBlock);
+    snapshot.push_back(CaptureSegment::adopt(autoRing.decoded(), config.peakBlock));
     return snapshot;
 }
 
@@ -455,11 +421,11 @@ void LearnCaptureService::maybeStartAutoAnalysis()
     // bring the ring home.
     if (deliveryGate->undelivered.exchange(false))
     {
-        std::vector<float> ring;
+        CompactRing ring;
         std::uint64_t generation = 0;
         {
             const std::lock_guard<std::mutex> hold(deliveryGate->lock);
-            ring.swap(deliveryGate->returnedRing);
+            ring = std::move(deliveryGate->returnedRing);
             generation = deliveryGate->returnedGeneration;
         }
         takeBackRing(std::move(ring), generation);
@@ -501,7 +467,7 @@ void LearnCaptureService::runAutoAnalysis()
     // The previous thread has delivered (autoRunning was clear) and is ending.
     waitForAutoAnalysisThread();
 
-    auto ring = std::make_shared<std::vector<float>>();
+    auto ring = std::make_shared<CompactRing>();
     std::uint64_t generation = 0;
     double rate = 0.0;
     {
@@ -516,20 +482,15 @@ void LearnCaptureService::runAutoAnalysis()
     // hands the result back through the gate, on the message thread.
     auto gate = deliveryGate;
     auto analysis = autoAnalysis;
-    const int peakBlock = config.peakBlock;
     try
     {
         autoThread = std::thread(
-            [gate, ring, generation, rate, analysis, peakBlock]
+            [gate, ring, generation, rate, analysis]
             {
-                std::vector<CaptureSegment> segments;
-                if (!ring->empty())
-                    segments.push_back(CaptureSegment::adopt(std::move(*ring), peakBlock));
-                auto result = analysis(segments, rate, gate->cancelled);
+                auto result = analysis(*ring, rate, gate->cancelled);
                 {
                     const std::lock_guard<std::mutex> hold(gate->lock);
-                    if (!segments.empty())
-                        gate->returnedRing = std::move(segments.front().samples);
+                    gate->returnedRing = std::move(*ring);
                     gate->returnedGeneration = generation;
                 }
                 const bool posted = juce::MessageManager::callAsync(

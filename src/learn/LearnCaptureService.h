@@ -1,6 +1,7 @@
 #pragma once
 
 #include "learn/CaptureSegment.h"
+#include "learn/CompactRing.h"
 #include "learn/LearnAnalysis.h"
 #include "learn/LearnConstants.h"
 
@@ -42,10 +43,11 @@ enum class CaptureState
 class LearnCaptureService : public juce::Timer
 {
 public:
-    /** The background analysis: segments, their rate and a flag that is set when the service
-        goes away (the analysis may then return early). Runs on its own thread. */
-    using AnalysisFunction = std::function<LearnResult(const std::vector<CaptureSegment>&, double,
-                                                       const std::atomic<bool>&)>;
+    /** The background analysis: the automatic ring (lent, not copied), its rate and a flag
+        that is set when the service goes away (the analysis may then return early). Runs on
+        its own thread. */
+    using AnalysisFunction =
+        std::function<LearnResult(const CompactRing&, double, const std::atomic<bool>&)>;
 
     /** Message thread: sizes the manual and automatic FIFOs and starts the timer. */
     explicit LearnCaptureService(LearnConfig config = {});
@@ -164,7 +166,7 @@ private:
         std::atomic<bool> cancelled{false};
         std::atomic<bool> undelivered{false}; // no message manager took the delivery
         // The lent ring on its way home, and which ring it was (guarded by lock).
-        std::vector<float> returnedRing;
+        CompactRing returnedRing;
         std::uint64_t returnedGeneration = 0;
     };
 
@@ -175,10 +177,9 @@ private:
     void startSegment();
     void clearAutoCapture();
     void startEmptyRing();
-    void writeToRing(const float* data, size_t count);
     void keepWhileLent(const float* data, size_t count);
-    std::vector<float> lendRing();
-    void takeBackRing(std::vector<float> ring, std::uint64_t generation);
+    CompactRing lendRing();
+    void takeBackRing(CompactRing ring, std::uint64_t generation);
     void contentChanged() { ++contentVersionCounter; }
     void analysisChanged()
     {
@@ -211,9 +212,8 @@ private:
     // Guarded by ringLock: prepare may come from a host thread while the timer drains or
     // snapshots the ring.
     std::vector<float> autoScratch;
-    std::vector<float> autoRing; // grows to autoRingCapacity as it fills, then wraps
+    CompactRing autoRing; // grows to autoRingCapacity as it fills, then wraps
     size_t autoRingCapacity = 0;
-    int autoWriteIndex = 0;
     // While a background analysis reads the ring, the playing waits here in order and joins
     // the ring when it comes back; a ring that comes back after a prepare or a clear (a newer
     // generation) is dropped.

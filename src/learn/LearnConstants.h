@@ -15,6 +15,8 @@ inline constexpr float activePeak = 0.001f;
 inline constexpr float maxSeconds = 180.0f;
 // Samples per point of a segment's min/max overview.
 inline constexpr int peakBlockSamples = 512;
+// The automatic ring keeps its samples in blocks of this many, each with its own scale.
+inline constexpr int compactBlockSamples = 512;
 // Capacity of each capture FIFO; one slot always stays free.
 inline constexpr int fifoCapacitySamples = 32768;
 // The service drains its FIFOs this often.

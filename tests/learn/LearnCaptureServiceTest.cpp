@@ -51,6 +51,22 @@ LearnResult usableResult()
     return result;
 }
 
+// The automatic ring keeps whole numbers below 2^15 exactly: the rigs count their samples
+// modulo 2^15 so that each one shows its place.
+float countAt(std::int64_t n)
+{
+    return static_cast<float>(n % 32768);
+}
+
+// Each sample is the count after the one before it.
+bool countsOn(const std::vector<float>& samples)
+{
+    return std::adjacent_find(samples.begin(), samples.end(),
+                              [](float a, float b) {
+                                  return b != countAt(static_cast<std::int64_t>(a) + 1);
+                              }) == samples.end();
+}
+
 void finishAutoAnalysis(LearnCaptureService& service)
 {
     service.waitForAutoAnalysisThread();
@@ -394,14 +410,14 @@ struct AutoRig
     std::unique_ptr<LearnCaptureService> service = makeService(LearnConfig{}, autoRate);
     std::int64_t pushed = 0;
     std::vector<double> startedAtSeconds;
-    std::vector<std::vector<CaptureSegment>> snapshots;
+    std::vector<std::vector<float>> snapshots; // what each analysis read
 
     AutoRig()
     {
         service->setAutoAnalysis(
-            [this](const std::vector<CaptureSegment>& segments, double, const std::atomic<bool>&)
+            [this](const CompactRing& ring, double, const std::atomic<bool>&)
             {
-                snapshots.push_back(segments);
+                snapshots.push_back(ring.decoded());
                 return usableResult();
             });
     }
@@ -411,7 +427,7 @@ struct AutoRig
     {
         std::vector<float> block(100);
         for (auto& x : block)
-            x = static_cast<float>(pushed++);
+            x = countAt(pushed++);
         service->pushAutoAudio(block.data(), 100);
         service->drainAutoNow();
         const bool wasRunning = service->autoAnalysisRunning();
@@ -440,17 +456,17 @@ TEST(LearnCaptureService, AutoAnalysesFirstAt20SecondsThenEvery15ThenBackToBack)
     EXPECT_TRUE(rig.service->hasAnalysis());
     EXPECT_TRUE(rig.service->analysisIsAuto());
 
-    // The first snapshot is the first 20 s; the last is the ring unrolled, oldest first.
-    ASSERT_EQ(rig.snapshots.front().size(), 1u);
-    const auto& first = rig.snapshots.front()[0].samples;
+    // The first analysis reads the first 20 s; the last the whole ring, oldest first.
+    const auto& first = rig.snapshots.front();
     ASSERT_EQ(first.size(), 20000u);
     EXPECT_EQ(first.front(), 0.0f);
     EXPECT_EQ(first.back(), 19999.0f);
-    const auto& last = rig.snapshots.back()[0].samples;
+    EXPECT_TRUE(countsOn(first));
+    const auto& last = rig.snapshots.back();
     ASSERT_EQ(last.size(), 180000u);
-    EXPECT_EQ(last.back(), static_cast<float>(rig.pushed - 1));
-    EXPECT_EQ(last.front(), static_cast<float>(rig.pushed - 180000));
-    EXPECT_EQ(rig.snapshots.back()[0].peakMax.size(), 180000u / 512u);
+    EXPECT_EQ(last.back(), countAt(rig.pushed - 1));
+    EXPECT_EQ(last.front(), countAt(rig.pushed - 180000));
+    EXPECT_TRUE(countsOn(last));
 }
 
 TEST(LearnCaptureService, NoAutoAnalysisWhileAManualResultOrNoAutoRec)
@@ -484,7 +500,7 @@ TEST(LearnCaptureService, OneBackgroundAnalysisAtATimeDeliveredOnTheMessageThrea
     std::atomic<int> runs{0};
     std::thread::id analysisThread;
     rig.service->setAutoAnalysis(
-        [&](const std::vector<CaptureSegment>&, double, const std::atomic<bool>& cancel)
+        [&](const CompactRing&, double, const std::atomic<bool>& cancel)
         {
             analysisThread = std::this_thread::get_id();
             ++runs;
@@ -526,22 +542,19 @@ struct HeldAnalysis
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
     size_t size = 0;
-    size_t capacity = 0;
+    size_t reserved = 0;
     bool inOrder = false;
     float first = -1.0f;
 
     LearnCaptureService::AnalysisFunction function()
     {
-        return [this](const std::vector<CaptureSegment>& segments, double,
-                      const std::atomic<bool>& cancel)
+        return [this](const CompactRing& ring, double, const std::atomic<bool>& cancel)
         {
-            const auto& samples = segments.at(0).samples;
+            const auto samples = ring.decoded();
             size = samples.size();
-            capacity = samples.capacity();
+            reserved = ring.reservedSamples();
             first = samples.front();
-            inOrder =
-                std::adjacent_find(samples.begin(), samples.end(),
-                                   [](float a, float b) { return b != a + 1.0f; }) == samples.end();
+            inOrder = countsOn(samples);
             started = true;
             while (!release && !cancel)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -561,7 +574,7 @@ TEST(LearnCaptureService, TheAnalysisReadsTheRingItselfWhileThePlayingWaitsInOrd
     {
         std::vector<float> block(100);
         for (auto& x : block)
-            x = static_cast<float>(rig.pushed++);
+            x = countAt(rig.pushed++);
         rig.service->pushAutoAudio(block.data(), 100);
         rig.service->drainAutoNow();
     };
@@ -587,30 +600,28 @@ TEST(LearnCaptureService, TheAnalysisReadsTheRingItselfWhileThePlayingWaitsInOrd
         ASSERT_EQ(snapshot.size(), 1u);
         const auto& samples = snapshot[0].samples;
         ASSERT_EQ(samples.size(), count);
-        EXPECT_EQ(samples.front(),
-                  static_cast<float>(rig.pushed - static_cast<std::int64_t>(count)));
-        EXPECT_EQ(samples.back(), static_cast<float>(rig.pushed - 1));
-        EXPECT_TRUE(std::adjacent_find(samples.begin(), samples.end(),
-                                       [](float a, float b)
-                                       { return b != a + 1.0f; }) == samples.end());
+        EXPECT_EQ(samples.front(), countAt(rig.pushed - static_cast<std::int64_t>(count)));
+        EXPECT_EQ(samples.back(), countAt(rig.pushed - 1));
+        EXPECT_TRUE(countsOn(samples));
     };
 
     HeldAnalysis atTwentySeconds;
     playWhileHeld(atTwentySeconds);
     EXPECT_EQ(atTwentySeconds.size, 20000u);
-    EXPECT_EQ(atTwentySeconds.capacity, 180000u); // the ring's reserve: not a copy
+    // The ring's own reserve (three minutes), where a copy would hold only what was played.
+    EXPECT_GE(atTwentySeconds.reserved, 180000u);
     EXPECT_TRUE(atTwentySeconds.inOrder);
     expectRingHoldsTheNewest(25000);
 
-    rig.service->setAutoAnalysis([](const std::vector<CaptureSegment>&, double,
-                                    const std::atomic<bool>&) { return usableResult(); });
+    rig.service->setAutoAnalysis([](const CompactRing&, double, const std::atomic<bool>&)
+                                 { return usableResult(); });
     for (int i = 0; i < 1800; ++i) // past the ring's length: it has wrapped
         rig.tick();
     HeldAnalysis wrapped;
     playWhileHeld(wrapped);
     EXPECT_EQ(wrapped.size, 180000u);
     EXPECT_TRUE(wrapped.inOrder);
-    EXPECT_EQ(wrapped.first, static_cast<float>(rig.pushed - 50 * 100 - 180000));
+    EXPECT_EQ(wrapped.first, countAt(rig.pushed - 50 * 100 - 180000));
     expectRingHoldsTheNewest(180000);
     for (int i = 0; i < 7; ++i) // and it goes on filling where it left off
         rig.tick();
@@ -698,8 +709,8 @@ TEST(LearnCaptureService, AutoRingFillsThenKeepsTheNewestInOrder)
 TEST(LearnCaptureService, PrepareFromAHostThreadIsSafeAgainstTheTimer)
 {
     const auto service = makeService(LearnConfig{}, 8000.0);
-    service->setAutoAnalysis([](const std::vector<CaptureSegment>&, double,
-                                const std::atomic<bool>&) { return LearnResult{}; });
+    service->setAutoAnalysis([](const CompactRing&, double, const std::atomic<bool>&)
+                             { return LearnResult{}; });
     std::atomic<bool> done{false};
     std::thread host(
         [&]
@@ -747,8 +758,7 @@ TEST(LearnCaptureService, DestroyedWhileAnalysingDropsTheLateDelivery)
     std::atomic<bool> started{false};
     auto sawCancel = std::make_shared<std::atomic<bool>>(false);
     service->setAutoAnalysis(
-        [&started, sawCancel](const std::vector<CaptureSegment>&, double,
-                              const std::atomic<bool>& cancel)
+        [&started, sawCancel](const CompactRing&, double, const std::atomic<bool>& cancel)
         {
             started = true;
             // Slow: runs until told to stop, or for two seconds at most.
@@ -787,11 +797,11 @@ TEST(LearnCaptureService, DestroyedWhileTheRealAnalysisRuns)
     std::atomic<bool> started{false};
     auto gaveUp = std::make_shared<std::atomic<bool>>(false);
     service->setAutoAnalysis(
-        [&started, gaveUp](const std::vector<CaptureSegment>& segments, double segmentRate,
+        [&started, gaveUp](const CompactRing& ring, double ringRate,
                            const std::atomic<bool>& cancel)
         {
             started = true;
-            auto result = analyzeCapture(segments, segmentRate, &cancel);
+            auto result = analyzeRing(ring, ringRate, &cancel);
             *gaveUp = cancel.load() && !result.hasData();
             return result;
         });

@@ -185,11 +185,11 @@ TEST(ProcessorCapture, ProcessorDestroyedWhileAnAutoAnalysisRuns)
 
     std::atomic<bool> started{false};
     processor->learnCapture.setAutoAnalysis(
-        [&started](const std::vector<CaptureSegment>& segments, double sampleRate,
+        [&started](const tavelorn::learn::CompactRing& ring, double sampleRate,
                    const std::atomic<bool>& cancel)
         {
             started = true;
-            auto result = tavelorn::learn::analyzeCapture(segments, sampleRate, &cancel);
+            auto result = tavelorn::learn::analyzeRing(ring, sampleRate, &cancel);
             // Slow on purpose: the processor goes away before the delivery is posted.
             for (int i = 0; i < 1000 && !cancel; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
