@@ -6,6 +6,7 @@
 #include "PluginEditor.h"
 #include "PluginState.h"
 #include "ProcessorConstants.h"
+#include "dsp/ChannelAverage.h"
 #include "dsp/InputGuard.h"
 #include "learn/LearnConstants.h"
 
@@ -208,7 +209,7 @@ void TavelornAudioProcessor::pushInputWaveform(int numSamples)
 }
 
 // The two post-mix taps and the output waveform take the same channel average: it is
-// computed once, channel by channel so that the loop runs on whole vectors.
+// computed once.
 void TavelornAudioProcessor::writePostMix(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     if (static_cast<int>(postMonoScratch.size()) < numSamples)
@@ -219,17 +220,7 @@ void TavelornAudioProcessor::writePostMix(const juce::AudioBuffer<float>& buffer
     }
 
     float* mono = postMonoScratch.data();
-    const int channels = buffer.getNumChannels();
-    const float scale = 1.0f / static_cast<float>(juce::jmax(1, channels));
-    std::fill(mono, mono + numSamples, 0.0f);
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* samples = buffer.getReadPointer(c);
-        for (int i = 0; i < numSamples; ++i)
-            mono[i] += samples[i];
-    }
-    for (int i = 0; i < numSamples; ++i)
-        mono[i] *= scale;
+    tavelorn::dsp::averageChannels(buffer, 0, numSamples, mono);
 
     postMixTap.writeSamples(mono, numSamples);
     monitorPostTap.writeSamples(mono, numSamples);

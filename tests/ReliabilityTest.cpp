@@ -44,15 +44,23 @@ TEST(InputGuard, ReplacesOnlyWhatNoFilterCanRecoverFrom)
         {nan, 0.0f, 1},      {inf, 0.0f, 1},          {-inf, 0.0f, 1},
         {1e30f, 1000.0f, 1}, {-2000.0f, -1000.0f, 1}, {1e-40f, 1e-40f, 0},
     };
+    // At every place of a block whose length is not a multiple of four: the first samples
+    // are checked four at a time, the last ones alone.
+    constexpr int length = 13;
     for (const auto& c : cases)
-    {
-        juce::AudioBuffer<float> buffer(2, 1);
-        buffer.setSample(0, 0, c.in);
-        buffer.setSample(1, 0, 0.25f);
-        EXPECT_EQ(tavelorn::dsp::guardInput(buffer, 2, 1), c.changed) << c.in;
-        EXPECT_EQ(buffer.getSample(0, 0), c.out) << c.in;
-        EXPECT_EQ(buffer.getSample(1, 0), 0.25f);
-    }
+        for (int at = 0; at < length; ++at)
+        {
+            juce::AudioBuffer<float> buffer(2, length);
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 0.25f, length);
+            buffer.setSample(0, at, c.in);
+            EXPECT_EQ(tavelorn::dsp::guardInput(buffer, 2, length), c.changed) << c.in << at;
+            for (int i = 0; i < length; ++i)
+            {
+                EXPECT_EQ(buffer.getSample(0, i), i == at ? c.out : 0.25f) << c.in << at;
+                EXPECT_EQ(buffer.getSample(1, i), 0.25f);
+            }
+        }
 }
 
 // A burst of NaN and infinities in the middle of a bass note, with no engine, each engine

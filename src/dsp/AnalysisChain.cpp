@@ -1,8 +1,11 @@
 #include "AnalysisChain.h"
 #include "dsp/AnalysisConstants.h"
+#include "dsp/ChannelAverage.h"
+#include "dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavelorn::dsp
 {
@@ -14,9 +17,29 @@ namespace ka = k::analysis;
 // blocker nor the filters downstream are left holding them.
 float sanitised(float x)
 {
-    if (!std::isfinite(x))
-        return 0.0f;
-    return std::clamp(x, -ka::maxInputMagnitude, ka::maxInputMagnitude);
+    // Written without a library call or branch (NaN and the infinities fail the first test)
+    // so that a loop of it runs in vector registers.
+    const bool finite = std::abs(x) <= std::numeric_limits<float>::max();
+    return finite ? std::clamp(x, -ka::maxInputMagnitude, ka::maxInputMagnitude) : 0.0f;
+}
+
+// sanitised over a block, four lanes at a time with the same compares and selects.
+void sanitiseBlock(float* x, int n)
+{
+    const Float4 largest = splat(std::numeric_limits<float>::max());
+    const Float4 high = splat(ka::maxInputMagnitude);
+    const Float4 low = splat(-ka::maxInputMagnitude);
+    int i = 0;
+    for (; i + laneCount <= n; i += laneCount)
+    {
+        const Float4 v = load4(x + i);
+        const Int4 finite = (v >= -largest) & (v <= largest);
+        Float4 clamped = v < low ? low : v;
+        clamped = high < clamped ? high : clamped;
+        store4(x + i, finite ? clamped : Float4{});
+    }
+    for (; i < n; ++i)
+        x[i] = sanitised(x[i]);
 }
 } // namespace
 
@@ -67,20 +90,23 @@ void AnalysisChain::process(const juce::AudioBuffer<float>& input)
 
 void AnalysisChain::mixToMono(const juce::AudioBuffer<float>& input, int numSamples)
 {
-    const int channels = input.getNumChannels();
-    const float scale = 1.0f / static_cast<float>(std::max(1, channels));
-    const float* const* data = input.getArrayOfReadPointers();
+    float* mono = monoBlock.data();
+    averageChannels(input, 0, numSamples, mono);
+    sanitiseBlock(mono, numSamples);
+
+    // The DC blocker is a recursion: locals keep it in registers.
+    float previousInput = dcPreviousInput;
+    float previousOutput = dcPreviousOutput;
     for (int i = 0; i < numSamples; ++i)
     {
-        float sum = 0.0f;
-        for (int c = 0; c < channels; ++c)
-            sum += data[c][i];
-        const float m = sanitised(sum * scale);
-        const float y = (m - dcPreviousInput) + ka::dcBlockerPole * dcPreviousOutput;
-        monoBlock[static_cast<size_t>(i)] = y;
-        dcPreviousInput = m;
-        dcPreviousOutput = y;
+        const float m = mono[i];
+        const float y = (m - previousInput) + ka::dcBlockerPole * previousOutput;
+        mono[i] = y;
+        previousInput = m;
+        previousOutput = y;
     }
+    dcPreviousInput = previousInput;
+    dcPreviousOutput = previousOutput;
 }
 
 void AnalysisChain::onWindow(const EnergyAnalyzer::Levels& levels)

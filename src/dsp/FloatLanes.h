@@ -2,6 +2,8 @@
 
 #include "dsp/TransposedBiquad.h"
 
+#include <cstring>
+
 namespace tavelorn::dsp
 {
 /** Four floats side by side in one vector register (the GCC and clang vector extension).
@@ -10,10 +12,26 @@ namespace tavelorn::dsp
     filters that run the same recursion (two channels, a path and its twin) step together. */
 using Float4 = float __attribute__((vector_size(16)));
 inline constexpr int laneCount = 4;
+/** What a compare of two Float4 gives: all bits set in a lane where it holds, none where not. */
+using Int4 = int __attribute__((vector_size(16)));
 
 inline Float4 splat(float v)
 {
     return Float4{v, v, v, v};
+}
+
+/** Four floats from memory, any alignment. */
+inline Float4 load4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+/** Four floats to memory, any alignment. */
+inline void store4(float* p, Float4 v)
+{
+    std::memcpy(p, &v, sizeof v);
 }
 
 /** Four TransposedBiquad sections side by side, each lane with its own coefficients and

@@ -1,11 +1,34 @@
 #include "dsp/InputGuard.h"
 
 #include "dsp/DspConstants.h"
+#include "dsp/FloatLanes.h"
 
 #include <cmath>
 
 namespace tavelorn::dsp
 {
+namespace
+{
+// Nearly every block is all within: one pass of four-lane compares without branches spares
+// the per-sample branch of the repair below. NaN fails both compares.
+bool allWithin(const float* samples, int numSamples, float limit)
+{
+    const Float4 high = splat(limit);
+    const Float4 low = splat(-limit);
+    Int4 within = Int4{} - 1; // all bits set: every lane within so far
+    int i = 0;
+    for (; i + laneCount <= numSamples; i += laneCount)
+    {
+        const Float4 x = load4(samples + i);
+        within &= (x >= low) & (x <= high);
+    }
+    bool all = (within[0] & within[1] & within[2] & within[3]) != 0;
+    for (; i < numSamples; ++i)
+        all = all && std::abs(samples[i]) <= limit;
+    return all;
+}
+} // namespace
+
 int guardInput(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
     constexpr float limit = k::processor::inputGuardLimit;
@@ -14,6 +37,8 @@ int guardInput(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples
     for (int c = 0; c < channels; ++c)
     {
         float* samples = buffer.getWritePointer(c);
+        if (allWithin(samples, numSamples, limit))
+            continue;
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = samples[i];

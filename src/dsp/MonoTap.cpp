@@ -1,5 +1,7 @@
 #include "MonoTap.h"
 
+#include "dsp/ChannelAverage.h"
+
 namespace tavelorn::dsp
 {
 MonoTap::MonoTap(int capacitySamples)
@@ -28,17 +30,14 @@ void MonoTap::write(int numSamples, SampleAt&& sampleAt)
 
 void MonoTap::writeChannelAverage(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    const int channels = buffer.getNumChannels();
-    const float scale = 1.0f / static_cast<float>(juce::jmax(1, channels));
-    const float* const* data = buffer.getArrayOfReadPointers();
-    write(numSamples,
-          [&](int i)
-          {
-              float sum = 0.0f;
-              for (int c = 0; c < channels; ++c)
-                  sum += data[c][i];
-              return sum * scale;
-          });
+    if (!isPrepared() || numSamples <= 0 || fifo.getFreeSpace() < numSamples)
+        return;
+    // Straight into the FIFO's storage, in its one or two stretches.
+    const auto scope = fifo.write(numSamples);
+    averageChannels(buffer, 0, scope.blockSize1,
+                    storage.data() + static_cast<size_t>(scope.startIndex1));
+    averageChannels(buffer, scope.blockSize1, scope.blockSize2,
+                    storage.data() + static_cast<size_t>(scope.startIndex2));
 }
 
 void MonoTap::writeSamples(const float* samples, int numSamples)
