@@ -20,12 +20,13 @@ constexpr double secondsPerMs = 0.001;
 constexpr float butterworthInverseQ = 1.414f;
 } // namespace
 
-void WideEngine::prepare(double newSampleRate, int)
+void WideEngine::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
     const auto ringLength =
         static_cast<size_t>(static_cast<int>(kw::ringSeconds * sampleRate) + kw::ringPadSamples);
     ring.assign(ringLength, 0.0f);
+    highpassed.assign(static_cast<size_t>(std::max(1, maximumBlockSize)), 0.0f);
     reset();
 }
 
@@ -96,6 +97,14 @@ float WideEngine::highpass(float x)
     return x;
 }
 
+void WideEngine::highpassMid(const float* left, const float* right, int n)
+{
+    float* mid = highpassed.data();
+    for (int i = 0; i < n; ++i)
+        mid[i] = 0.5f * (left[i] + right[i]);
+    dsp::CascadeLanes::run(highpassSections, mid, n);
+}
+
 float WideEngine::RingView::readDelayed(float delaySamples) const
 {
     const float position = static_cast<float>(writeIndex) - delaySamples;
@@ -155,7 +164,8 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
 {
     const float amount = std::max(0.0f, p.amount * percent);
     const bool usable = p.enabled && amount > 0.0f && buffer.getNumChannels() >= 2 &&
-                        numSamples > 0 && numSamples <= buffer.getNumSamples() && ring.size() > 2;
+                        numSamples > 0 && numSamples <= buffer.getNumSamples() && ring.size() > 2 &&
+                        !highpassed.empty();
     if (!usable)
     {
         active.store(false, std::memory_order_relaxed);
@@ -172,30 +182,34 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
     double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
-    // Local copies keep the recursions and the ring's place in registers.
-    auto sections = highpassSections;
+    // Local copies keep the ring's place in registers.
     RingView line{ring.data(), static_cast<int>(ring.size()), writeIndex};
     float wet = wetGain;
-    for (int i = 0; i < numSamples; ++i)
+    const int pieceLength = static_cast<int>(highpassed.size());
+    for (int start = 0; start < numSamples; start += pieceLength)
     {
-        const float mid = 0.5f * (left[i] + right[i]);
-        const float side = 0.5f * (left[i] - right[i]);
-        float highpassed = mid;
-        for (auto& section : sections)
-            highpassed = section.process(highpassed);
-        const float sum = line.delayedVoices(highpassed, voices);
+        const int n = std::min(pieceLength, numSamples - start);
+        float* pieceLeft = left + start;
+        float* pieceRight = right + start;
+        highpassMid(pieceLeft, pieceRight, n);
+        const float* highpassedMid = highpassed.data();
+        for (int i = 0; i < n; ++i)
+        {
+            const float mid = 0.5f * (pieceLeft[i] + pieceRight[i]);
+            const float side = 0.5f * (pieceLeft[i] - pieceRight[i]);
+            const float sum = line.delayedVoices(highpassedMid[i], voices);
 
-        wet += k * (amount - wet);
-        const float wideSide = side + wet * (sum / static_cast<float>(voiceCount));
-        const float outL = mid + wideSide;
-        const float outR = mid - wideSide;
-        left[i] = outL;
-        right[i] = outR;
-        sumLR += static_cast<double>(outL) * outR;
-        sumLL += static_cast<double>(outL) * outL;
-        sumRR += static_cast<double>(outR) * outR;
+            wet += k * (amount - wet);
+            const float wideSide = side + wet * (sum / static_cast<float>(voiceCount));
+            const float outL = mid + wideSide;
+            const float outR = mid - wideSide;
+            pieceLeft[i] = outL;
+            pieceRight[i] = outR;
+            sumLR += static_cast<double>(outL) * outR;
+            sumLL += static_cast<double>(outL) * outL;
+            sumRR += static_cast<double>(outR) * outR;
+        }
     }
-    highpassSections = sections;
     writeIndex = line.writeIndex;
     wetGain = wet;
     advancePhases(modulation.rateHz / static_cast<float>(sampleRate), numSamples);

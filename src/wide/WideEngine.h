@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CascadeLanes.h"
 #include "dsp/PlaybackProfile.h"
 #include "dsp/TransposedBiquad.h"
 
@@ -45,8 +46,8 @@ public:
         float swingMs = 0.0f;
     };
 
-    /** While no block runs: sizes the delay rings (the only allocations), then resets.
-        The block size is not needed. */
+    /** While no block runs: sizes the delay rings and the high-passed block (the only
+        allocations), then resets. Longer blocks are taken in pieces of maximumBlockSize. */
     void prepare(double sampleRate, int maximumBlockSize);
 
     /** Audio thread: widens channels 0 and 1 of the first numSamples samples in place.
@@ -106,6 +107,8 @@ private:
     };
 
     Voices voicesForBlock(const Modulation& modulation) const;
+    /** The mid of n samples through the high-pass into the highpassed buffer. */
+    void highpassMid(const float* left, const float* right, int n);
     void advancePhases(float turnsPerSample, int numSamples);
     void publish(double sumLR, double sumLL, double sumRR, float corner);
 
@@ -114,7 +117,9 @@ private:
     std::vector<float> ring;
     int writeIndex = 0;
     std::array<float, voiceCount> phases{};
-    std::array<Biquad, 4> highpassSections{};
+    dsp::CascadeLanes::Sections highpassSections{};
+    // The high-passed mid of the piece of the block being widened.
+    std::vector<float> highpassed;
     float wetGain = 0.0f;
 
     std::atomic<bool> active{false};
