@@ -49,8 +49,6 @@ public:
     }
 
 private:
-    using Int4 = std::int32_t __attribute__((vector_size(16)));
-
     // Steps a sample takes from the first section's input to the last's output, less one.
     static constexpr int pipelineDepth = sectionCount - 1;
     static constexpr int lastLane = sectionCount - 1;

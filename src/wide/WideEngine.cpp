@@ -105,56 +105,69 @@ void WideEngine::highpassMid(const float* left, const float* right, int n)
     dsp::CascadeLanes::run(highpassSections, mid, n);
 }
 
-float WideEngine::RingView::readDelayed(float delaySamples) const
+dsp::Float4 WideEngine::RingView::readDelayed(dsp::Float4 delays) const
 {
-    const float position = static_cast<float>(writeIndex) - delaySamples;
-    // The floor through a truncation, one step down for negative fractions: exact while
-    // positions stay far below 2^24, without a library call.
-    int a = static_cast<int>(position);
-    if (static_cast<float>(a) > position)
-        --a;
-    const float fraction = position - static_cast<float>(a);
+    const dsp::Int4 ringLength = dsp::splat(length);
+    const dsp::Float4 position = dsp::splat(static_cast<float>(writeIndex)) - delays;
+    // The floor through a truncation, one step down where that rounded a negative fraction
+    // up: exact while positions stay far below 2^24, without a library call.
+    dsp::Int4 a = dsp::toInt(position);
+    a += dsp::toFloat(a) > position;
+    const dsp::Float4 fraction = position - dsp::toFloat(a);
     // The delay never reaches a whole ring back: one wrap at most, no division per read.
-    if (a < 0)
-        a += length;
-    const int b = a + 1 == length ? 0 : a + 1;
-    const float va = data[a];
-    return va + fraction * (data[b] - va);
+    a += (a < dsp::Int4{}) & ringLength;
+    dsp::Int4 b = a + 1;
+    b &= ~(b == ringLength);
+    dsp::Float4 va{}, vb{};
+    for (int j = 0; j < voiceCount; ++j)
+    {
+        va[j] = data[a[j]];
+        vb[j] = data[b[j]];
+    }
+    return va + fraction * (vb - va);
 }
 
 WideEngine::Voices WideEngine::voicesForBlock(const Modulation& modulation) const
 {
     const auto rate = static_cast<float>(sampleRate);
     Voices v;
-    v.baseDelay = static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate;
-    v.swingDelay = modulation.swingMs * static_cast<float>(secondsPerMs) * rate;
-    v.maxDelay = static_cast<float>(ring.size()) - 2.0f;
+    v.baseDelay = dsp::splat(static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate);
+    v.swingDelay = dsp::splat(modulation.swingMs * static_cast<float>(secondsPerMs) * rate);
+    v.maxDelay = dsp::splat(static_cast<float>(ring.size()) - 2.0f);
     const double turn =
         juce::MathConstants<double>::twoPi * static_cast<double>(modulation.rateHz / rate);
-    v.turnCos = std::cos(turn);
-    v.turnSin = std::sin(turn);
+    v.turnCos = dsp::splat(std::cos(turn));
+    v.turnSin = dsp::splat(std::sin(turn));
     for (size_t j = 0; j < phases.size(); ++j)
     {
         const double angle = juce::MathConstants<double>::twoPi * static_cast<double>(phases[j]);
-        v.lfoSin[j] = std::sin(angle);
-        v.lfoCos[j] = std::cos(angle);
+        v.lfoSin[j / 2][j % 2] = std::sin(angle);
+        v.lfoCos[j / 2][j % 2] = std::cos(angle);
     }
     return v;
+}
+
+inline dsp::Float4 WideEngine::Voices::nextDelays()
+{
+    dsp::Float4 delay = baseDelay + swingDelay * dsp::toFloat(lfoSin[0], lfoSin[1]);
+    delay = delay < minDelay ? minDelay : delay;
+    delay = maxDelay < delay ? maxDelay : delay;
+    for (size_t pair = 0; pair < lfoSin.size(); ++pair)
+    {
+        const dsp::Double2 s = lfoSin[pair];
+        lfoSin[pair] = s * turnCos + lfoCos[pair] * turnSin;
+        lfoCos[pair] = lfoCos[pair] * turnCos - s * turnSin;
+    }
+    return delay;
 }
 
 inline float WideEngine::RingView::delayedVoices(float highpassedMid, Voices& v)
 {
     data[writeIndex] = highpassedMid;
+    const dsp::Float4 delayed = readDelayed(v.nextDelays());
     float sum = 0.0f;
-    for (size_t j = 0; j < v.lfoSin.size(); ++j)
-    {
-        const auto lfo = static_cast<float>(v.lfoSin[j]);
-        const float delay = juce::jlimit(1.0f, v.maxDelay, v.baseDelay + v.swingDelay * lfo);
-        sum += readDelayed(delay);
-        const double s = v.lfoSin[j];
-        v.lfoSin[j] = s * v.turnCos + v.lfoCos[j] * v.turnSin;
-        v.lfoCos[j] = v.lfoCos[j] * v.turnCos - s * v.turnSin;
-    }
+    for (int j = 0; j < voiceCount; ++j)
+        sum += delayed[j];
     writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
     return sum;
 }

@@ -79,16 +79,21 @@ private:
 
     /** The voices' delay law over one block and their LFOs: each turns by a fixed angle per
         sample, a rotating unit vector exact at the block's start, in double so that a
-        block's worth of turns stays true to the sine. */
+        block's worth of turns stays true to the sine. The voices sit in lanes: the first two
+        in one pair of doubles and the third in the next, whose second lane idles at zero. */
     struct Voices
     {
-        float baseDelay = 0.0f;  // samples
-        float swingDelay = 0.0f; // samples, at the LFO's peak
-        float maxDelay = 0.0f;   // samples
-        double turnCos = 1.0;
-        double turnSin = 0.0;
-        std::array<double, voiceCount> lfoSin{};
-        std::array<double, voiceCount> lfoCos{};
+        dsp::Float4 baseDelay{};  // samples
+        dsp::Float4 swingDelay{}; // samples, at the LFO's peak
+        dsp::Float4 minDelay = dsp::splat(1.0f);
+        dsp::Float4 maxDelay{}; // samples
+        dsp::Double2 turnCos{1.0, 1.0};
+        dsp::Double2 turnSin{};
+        std::array<dsp::Double2, 2> lfoSin{};
+        std::array<dsp::Double2, 2> lfoCos{};
+
+        /** This sample's delay of every voice, one per lane; then the LFOs turn one on. */
+        dsp::Float4 nextDelays();
     };
 
     /** The ring as one block sees it, held in locals while the block runs. */
@@ -98,9 +103,9 @@ private:
         int length = 0;
         int writeIndex = 0;
 
-        /** The value delaySamples (1 ... length - 2) before the newest, linearly
-            interpolated between its two neighbours. */
-        float readDelayed(float delaySamples) const;
+        /** The values delays (1 ... length - 2 each) before the newest, each linearly
+            interpolated between its two neighbours, the voices' lanes only. */
+        dsp::Float4 readDelayed(dsp::Float4 delays) const;
         /** Writes the high-passed mid into the ring and returns the voices' delayed sum;
             the LFOs turn one sample on. */
         float delayedVoices(float highpassedMid, Voices& voices);
