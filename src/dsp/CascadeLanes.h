@@ -79,7 +79,9 @@ private:
     /** The new sample into the first lane, each lane's last output into the next one. */
     static Float4 shiftIn(Float4 outputs, float x)
     {
-        return Float4{x, outputs[0], outputs[1], outputs[2]};
+        Float4 shifted = __builtin_shufflevector(outputs, Float4{}, 4, 0, 1, 2);
+        shifted[0] = x;
+        return shifted;
     }
 
     static Float4 select(Int4 mask, Float4 chosen, Float4 other)

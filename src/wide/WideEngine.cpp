@@ -23,9 +23,8 @@ constexpr float butterworthInverseQ = 1.414f;
 void WideEngine::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
-    const auto ringLength =
-        static_cast<size_t>(static_cast<int>(kw::ringSeconds * sampleRate) + kw::ringPadSamples);
-    ring.assign(ringLength, 0.0f);
+    ringLength = static_cast<int>(kw::ringSeconds * sampleRate) + kw::ringPadSamples;
+    ring.assign(2 * static_cast<size_t>(ringLength), 0.0f);
     highpassed.assign(static_cast<size_t>(std::max(1, maximumBlockSize)), 0.0f);
     reset();
 }
@@ -105,25 +104,19 @@ void WideEngine::highpassMid(const float* left, const float* right, int n)
     dsp::CascadeLanes::run(highpassSections, mid, n);
 }
 
-dsp::Float4 WideEngine::RingView::readDelayed(dsp::Float4 delays) const
+inline dsp::Float4 WideEngine::RingView::readDelayed(dsp::Float4 delays) const
 {
-    const dsp::Int4 ringLength = dsp::splat(length);
     const dsp::Float4 position = dsp::splat(static_cast<float>(writeIndex)) - delays;
     // The floor through a truncation, one step down where that rounded a negative fraction
     // up: exact while positions stay far below 2^24, without a library call.
     dsp::Int4 a = dsp::toInt(position);
     a += dsp::toFloat(a) > position;
     const dsp::Float4 fraction = position - dsp::toFloat(a);
-    // The delay never reaches a whole ring back: one wrap at most, no division per read.
-    a += (a < dsp::Int4{}) & ringLength;
-    dsp::Int4 b = a + 1;
-    b &= ~(b == ringLength);
-    dsp::Float4 va{}, vb{};
-    for (int j = 0; j < voiceCount; ++j)
-    {
-        va[j] = data[a[j]];
-        vb[j] = data[b[j]];
-    }
+    // The delay never reaches a whole ring back: from the second copy, the older neighbour
+    // lies at most one copy back and the newer one no further than the newest value.
+    const dsp::Int4 older = a + length;
+    const dsp::Float4 va{data[older[0]], data[older[1]], data[older[2]], 0.0f};
+    const dsp::Float4 vb{data[older[0] + 1], data[older[1] + 1], data[older[2] + 1], 0.0f};
     return va + fraction * (vb - va);
 }
 
@@ -133,7 +126,7 @@ WideEngine::Voices WideEngine::voicesForBlock(const Modulation& modulation) cons
     Voices v;
     v.baseDelay = dsp::splat(static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate);
     v.swingDelay = dsp::splat(modulation.swingMs * static_cast<float>(secondsPerMs) * rate);
-    v.maxDelay = dsp::splat(static_cast<float>(ring.size()) - 2.0f);
+    v.maxDelay = dsp::splat(static_cast<float>(ringLength) - 2.0f);
     const double turn =
         juce::MathConstants<double>::twoPi * static_cast<double>(modulation.rateHz / rate);
     v.turnCos = dsp::splat(std::cos(turn));
@@ -164,6 +157,7 @@ inline dsp::Float4 WideEngine::Voices::nextDelays()
 inline float WideEngine::RingView::delayedVoices(float highpassedMid, Voices& v)
 {
     data[writeIndex] = highpassedMid;
+    data[writeIndex + length] = highpassedMid;
     const dsp::Float4 delayed = readDelayed(v.nextDelays());
     float sum = 0.0f;
     for (int j = 0; j < voiceCount; ++j)
@@ -177,7 +171,7 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
 {
     const float amount = std::max(0.0f, p.amount * percent);
     const bool usable = p.enabled && amount > 0.0f && buffer.getNumChannels() >= 2 &&
-                        numSamples > 0 && numSamples <= buffer.getNumSamples() && ring.size() > 2 &&
+                        numSamples > 0 && numSamples <= buffer.getNumSamples() && ringLength > 2 &&
                         !highpassed.empty();
     if (!usable)
     {
@@ -196,7 +190,7 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
     float* right = buffer.getWritePointer(1);
     double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
     // Local copies keep the ring's place in registers.
-    RingView line{ring.data(), static_cast<int>(ring.size()), writeIndex};
+    RingView line{ring.data(), ringLength, writeIndex};
     float wet = wetGain;
     const int pieceLength = static_cast<int>(highpassed.size());
     for (int start = 0; start < numSamples; start += pieceLength)

@@ -96,11 +96,13 @@ private:
         dsp::Float4 nextDelays();
     };
 
-    /** The ring as one block sees it, held in locals while the block runs. */
+    /** The ring as one block sees it, held in locals while the block runs. The ring is
+        stored twice in a row, each value written to both copies, so that every read from
+        the second copy backwards finds both neighbours without a wrap. */
     struct RingView
     {
         float* data = nullptr;
-        int length = 0;
+        int length = 0; // of one copy
         int writeIndex = 0;
 
         /** The values delays (1 ... length - 2 each) before the newest, each linearly
@@ -118,8 +120,10 @@ private:
     void publish(double sumLR, double sumLL, double sumRR, float corner);
 
     double sampleRate = 48000.0;
-    // The three voices delay the same signal: one ring, read at three delays.
+    // The three voices delay the same signal: one ring, read at three delays; twice its
+    // length, as the ring view reads it.
     std::vector<float> ring;
+    int ringLength = 0;
     int writeIndex = 0;
     std::array<float, voiceCount> phases{};
     dsp::CascadeLanes::Sections highpassSections{};
