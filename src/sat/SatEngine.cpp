@@ -343,12 +343,15 @@ void SatEngine::saturate(juce::AudioBuffer<float>& buffer, int channelCount, int
         run(buffer, channelCount, numSamples, target,
             [drive, norm](dsp::Float4& even, dsp::Float4& odd)
             {
-                const dsp::Float4 v{even[leftLane], even[rightLane], odd[leftLane], odd[rightLane]};
+                // The band's lanes of both values side by side, and back again (the second
+                // operand's lanes count from four).
+                const dsp::Float4 v = __builtin_shufflevector(even, odd, leftLane, rightLane,
+                                                              4 + leftLane, 4 + rightLane);
                 const dsp::Float4 y = tanhLanes(dsp::splat(drive) * v) * dsp::splat(norm);
-                even[leftLane] = y[leftLane];
-                even[rightLane] = y[rightLane];
-                odd[leftLane] = y[leftTwin];
-                odd[rightLane] = y[rightTwin];
+                even = __builtin_shufflevector(y, even, leftLane, rightLane, 4 + leftTwin,
+                                               4 + rightTwin);
+                odd = __builtin_shufflevector(y, odd, leftTwin, rightTwin, 4 + leftTwin,
+                                              4 + rightTwin);
             });
     else if (type == tubeType)
     {
