@@ -2,6 +2,7 @@
 
 #include "dsp/TransposedBiquad.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tavelorn::dsp
@@ -12,8 +13,13 @@ namespace tavelorn::dsp
     filters that run the same recursion (two channels, a path and its twin) step together. */
 using Float4 = float __attribute__((vector_size(16)));
 inline constexpr int laneCount = 4;
-/** What a compare of two Float4 gives: all bits set in a lane where it holds, none where not. */
-using Int4 = int __attribute__((vector_size(16)));
+
+/** Four 32-bit integers: lane indices, and the masks a comparison of lanes gives (all ones
+    where it holds, zero where not). */
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+/** Two doubles side by side, and two floats (the narrowing of a pair of doubles). */
+using Double2 = double __attribute__((vector_size(16)));
+using Float2 = float __attribute__((vector_size(8)));
 
 inline Float4 splat(float v)
 {
@@ -32,6 +38,35 @@ inline Float4 load4(const float* p)
 inline void store4(float* p, Float4 v)
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+inline Int4 splat(std::int32_t v)
+{
+    return Int4{v, v, v, v};
+}
+
+inline Double2 splat(double v)
+{
+    return Double2{v, v};
+}
+
+/** Lane by lane the same conversions as static_cast on one value: truncation to integers,
+    rounding to nearest for integers to floats and for doubles to floats. */
+inline Int4 toInt(Float4 v)
+{
+    return __builtin_convertvector(v, Int4);
+}
+
+inline Float4 toFloat(Int4 v)
+{
+    return __builtin_convertvector(v, Float4);
+}
+
+inline Float4 toFloat(Double2 low, Double2 high)
+{
+    const Float2 l = __builtin_convertvector(low, Float2);
+    const Float2 h = __builtin_convertvector(high, Float2);
+    return Float4{l[0], l[1], h[0], h[1]};
 }
 
 /** Four TransposedBiquad sections side by side, each lane with its own coefficients and

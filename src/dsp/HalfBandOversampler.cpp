@@ -31,26 +31,35 @@ size_t design(float transitionWidth, float stopbandDb, std::vector<float>& coeff
     return direct;
 }
 
-// Every coefficient in all four lanes; returns their count.
+// Every coefficient in all four lanes.
 template <typename Stages>
-size_t fill(const std::vector<float>& coefficients, Stages& alphas)
+void fill(const std::vector<float>& coefficients, Stages& alphas)
 {
     jassert(coefficients.size() <= alphas.size());
     const size_t count = std::min(coefficients.size(), alphas.size());
     for (size_t n = 0; n < count; ++n)
         alphas[n] = splat(coefficients[n]);
-    return count;
 }
 } // namespace
 
 HalfBandOversampler::HalfBandOversampler()
 {
+    jassert(sectionCountsMatchTheDesigns());
     std::vector<float> coefficients;
-    upDirect = design(upTransitionWidth, upStopbandDb, coefficients);
-    upCount = fill(coefficients, upAlphas);
-    downDirect = design(downTransitionWidth, downStopbandDb, coefficients);
-    downCount = fill(coefficients, downAlphas);
+    design(upTransitionWidth, upStopbandDb, coefficients);
+    fill(coefficients, upAlphas);
+    design(downTransitionWidth, downStopbandDb, coefficients);
+    fill(coefficients, downAlphas);
     reset();
+}
+
+bool HalfBandOversampler::sectionCountsMatchTheDesigns()
+{
+    std::vector<float> up, down;
+    const size_t upDirectDesigned = design(upTransitionWidth, upStopbandDb, up);
+    const size_t downDirectDesigned = design(downTransitionWidth, downStopbandDb, down);
+    return upDirectDesigned == upDirect && up.size() == upCount &&
+           downDirectDesigned == downDirect && down.size() == downCount;
 }
 
 void HalfBandOversampler::reset()

@@ -19,6 +19,10 @@ class HalfBandOversampler
 public:
     HalfBandOversampler();
 
+    /** Whether the framework's designs still have the section counts below (which let every
+        path unroll into straight code). */
+    static bool sectionCountsMatchTheDesigns();
+
     /** Clears every filter state. */
     void reset();
 
@@ -28,12 +32,12 @@ public:
     template <typename Shape>
     Float4 process(Float4 x, Shape&& shape)
     {
-        Float4 even = cascade(upStates.data(), upAlphas.data(), 0, upDirect, x);
-        Float4 odd = cascade(upStates.data(), upAlphas.data(), upDirect, upCount, x);
+        Float4 even = cascade<0, upDirect>(upStates, upAlphas, x);
+        Float4 odd = cascade<upDirect, upCount>(upStates, upAlphas, x);
         shape(even, odd);
-        const Float4 direct = cascade(downStates.data(), downAlphas.data(), 0, downDirect, even);
+        const Float4 direct = cascade<0, downDirect>(downStates, downAlphas, even);
         const Float4 y = (delayedDown + direct) * splat(0.5f);
-        delayedDown = cascade(downStates.data(), downAlphas.data(), downDirect, downCount, odd);
+        delayedDown = cascade<downDirect, downCount>(downStates, downAlphas, odd);
         return y;
     }
 
@@ -42,14 +46,20 @@ public:
     void endBlock();
 
 private:
-    static constexpr std::size_t maxStages = 16;
+    // The designs' all-pass sections: the up path's direct ones, then its delayed ones, and
+    // the same for the down path.
+    static constexpr std::size_t upDirect = 3;
+    static constexpr std::size_t upCount = upDirect + 2;
+    static constexpr std::size_t downDirect = 2;
+    static constexpr std::size_t downCount = downDirect + 2;
+    static constexpr std::size_t maxStages = upCount > downCount ? upCount : downCount;
     using Stages = std::array<Float4, maxStages>;
 
-    // First-order all-pass sections in a row, stages [first, last) of a path.
-    static Float4 cascade(Float4* states, const Float4* alphas, std::size_t first, std::size_t last,
-                          Float4 input)
+    // First-order all-pass sections in a row, stages [First, Last) of a path.
+    template <std::size_t First, std::size_t Last>
+    static Float4 cascade(Stages& states, const Stages& alphas, Float4 input)
     {
-        for (std::size_t n = first; n < last; ++n)
+        for (std::size_t n = First; n < Last; ++n)
         {
             const Float4 alpha = alphas[n];
             const Float4 output = alpha * input + states[n];
@@ -62,10 +72,6 @@ private:
     // Direct path's coefficients, then the delayed path's (in every lane).
     Stages upAlphas{};
     Stages downAlphas{};
-    std::size_t upDirect = 0;
-    std::size_t upCount = 0;
-    std::size_t downDirect = 0;
-    std::size_t downCount = 0;
     Stages upStates{};
     Stages downStates{};
     Float4 delayedDown{};

@@ -147,7 +147,7 @@ const std::array<std::uint64_t, expTableSize> expTable = []
     return table;
 }();
 
-Double2 exp2Lanes(Double2 x)
+[[gnu::always_inline]] inline Double2 exp2Lanes(Double2 x)
 {
     const Double2 z = expInvLn2Scaled * x;
     Double2 kd = z + expShift;
@@ -165,20 +165,25 @@ Double2 exp2Lanes(Double2 x)
     y = c * r2 + y;
     return y * s;
 }
-} // namespace
 
-dsp::Float4 SatEngine::fastTanh(dsp::Float4 x)
+// The four-lane tanh, inlined into the saturator's sample loop so that its constants stay
+// out of the loop and no call spills the filters' registers.
+[[gnu::always_inline]] inline dsp::Float4 tanhLanes(dsp::Float4 x)
 {
     dsp::Float4 twice = x + x;
-    for (int lane = 0; lane < dsp::laneCount; ++lane)
-        twice[lane] = twice[lane] < expLowest    ? expLowest
-                      : twice[lane] > expHighest ? expHighest
-                                                 : twice[lane];
+    twice = twice < dsp::splat(expLowest) ? dsp::splat(expLowest) : twice;
+    twice = dsp::splat(expHighest) < twice ? dsp::splat(expHighest) : twice;
     const Double2 low = exp2Lanes(Double2{twice[0], twice[1]});
     const Double2 high = exp2Lanes(Double2{twice[2], twice[3]});
     const dsp::Float4 e{static_cast<float>(low[0]), static_cast<float>(low[1]),
                         static_cast<float>(high[0]), static_cast<float>(high[1])};
     return dsp::splat(1.0f) - dsp::splat(2.0f) / (e + dsp::splat(1.0f));
+}
+} // namespace
+
+dsp::Float4 SatEngine::fastTanh(dsp::Float4 x)
+{
+    return tanhLanes(x);
 }
 
 float SatEngine::transfer(int type, float x, float drive)
@@ -338,12 +343,15 @@ void SatEngine::saturate(juce::AudioBuffer<float>& buffer, int channelCount, int
         run(buffer, channelCount, numSamples, target,
             [drive, norm](dsp::Float4& even, dsp::Float4& odd)
             {
-                const dsp::Float4 v{even[leftLane], even[rightLane], odd[leftLane], odd[rightLane]};
-                const dsp::Float4 y = fastTanh(dsp::splat(drive) * v) * dsp::splat(norm);
-                even[leftLane] = y[leftLane];
-                even[rightLane] = y[rightLane];
-                odd[leftLane] = y[leftTwin];
-                odd[rightLane] = y[rightTwin];
+                // The band's lanes of both values side by side, and back again (the second
+                // operand's lanes count from four).
+                const dsp::Float4 v = __builtin_shufflevector(even, odd, leftLane, rightLane,
+                                                              4 + leftLane, 4 + rightLane);
+                const dsp::Float4 y = tanhLanes(dsp::splat(drive) * v) * dsp::splat(norm);
+                even = __builtin_shufflevector(y, even, leftLane, rightLane, 4 + leftTwin,
+                                               4 + rightTwin);
+                odd = __builtin_shufflevector(y, odd, leftTwin, rightTwin, 4 + leftTwin,
+                                              4 + rightTwin);
             });
     else if (type == tubeType)
     {

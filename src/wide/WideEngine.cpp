@@ -20,12 +20,12 @@ constexpr double secondsPerMs = 0.001;
 constexpr float butterworthInverseQ = 1.414f;
 } // namespace
 
-void WideEngine::prepare(double newSampleRate, int)
+void WideEngine::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
-    const auto ringLength =
-        static_cast<size_t>(static_cast<int>(kw::ringSeconds * sampleRate) + kw::ringPadSamples);
-    ring.assign(ringLength, 0.0f);
+    ringLength = static_cast<int>(kw::ringSeconds * sampleRate) + kw::ringPadSamples;
+    ring.assign(2 * static_cast<size_t>(ringLength), 0.0f);
+    highpassed.assign(static_cast<size_t>(std::max(1, maximumBlockSize)), 0.0f);
     reset();
 }
 
@@ -96,56 +96,72 @@ float WideEngine::highpass(float x)
     return x;
 }
 
-float WideEngine::RingView::readDelayed(float delaySamples) const
+void WideEngine::highpassMid(const float* left, const float* right, int n)
 {
-    const float position = static_cast<float>(writeIndex) - delaySamples;
-    // The floor through a truncation, one step down for negative fractions: exact while
-    // positions stay far below 2^24, without a library call.
-    int a = static_cast<int>(position);
-    if (static_cast<float>(a) > position)
-        --a;
-    const float fraction = position - static_cast<float>(a);
-    // The delay never reaches a whole ring back: one wrap at most, no division per read.
-    if (a < 0)
-        a += length;
-    const int b = a + 1 == length ? 0 : a + 1;
-    const float va = data[a];
-    return va + fraction * (data[b] - va);
+    float* mid = highpassed.data();
+    for (int i = 0; i < n; ++i)
+        mid[i] = 0.5f * (left[i] + right[i]);
+    dsp::CascadeLanes::run(highpassSections, mid, n);
+}
+
+inline dsp::Float4 WideEngine::RingView::readDelayed(dsp::Float4 delays) const
+{
+    const dsp::Float4 position = dsp::splat(static_cast<float>(writeIndex)) - delays;
+    // The floor through a truncation, one step down where that rounded a negative fraction
+    // up: exact while positions stay far below 2^24, without a library call.
+    dsp::Int4 a = dsp::toInt(position);
+    a += dsp::toFloat(a) > position;
+    const dsp::Float4 fraction = position - dsp::toFloat(a);
+    // The delay never reaches a whole ring back: from the second copy, the older neighbour
+    // lies at most one copy back and the newer one no further than the newest value.
+    const dsp::Int4 older = a + length;
+    const dsp::Float4 va{data[older[0]], data[older[1]], data[older[2]], 0.0f};
+    const dsp::Float4 vb{data[older[0] + 1], data[older[1] + 1], data[older[2] + 1], 0.0f};
+    return va + fraction * (vb - va);
 }
 
 WideEngine::Voices WideEngine::voicesForBlock(const Modulation& modulation) const
 {
     const auto rate = static_cast<float>(sampleRate);
     Voices v;
-    v.baseDelay = static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate;
-    v.swingDelay = modulation.swingMs * static_cast<float>(secondsPerMs) * rate;
-    v.maxDelay = static_cast<float>(ring.size()) - 2.0f;
+    v.baseDelay = dsp::splat(static_cast<float>(kw::baseDelayMs * secondsPerMs) * rate);
+    v.swingDelay = dsp::splat(modulation.swingMs * static_cast<float>(secondsPerMs) * rate);
+    v.maxDelay = dsp::splat(static_cast<float>(ringLength) - 2.0f);
     const double turn =
         juce::MathConstants<double>::twoPi * static_cast<double>(modulation.rateHz / rate);
-    v.turnCos = std::cos(turn);
-    v.turnSin = std::sin(turn);
+    v.turnCos = dsp::splat(std::cos(turn));
+    v.turnSin = dsp::splat(std::sin(turn));
     for (size_t j = 0; j < phases.size(); ++j)
     {
         const double angle = juce::MathConstants<double>::twoPi * static_cast<double>(phases[j]);
-        v.lfoSin[j] = std::sin(angle);
-        v.lfoCos[j] = std::cos(angle);
+        v.lfoSin[j / 2][j % 2] = std::sin(angle);
+        v.lfoCos[j / 2][j % 2] = std::cos(angle);
     }
     return v;
+}
+
+inline dsp::Float4 WideEngine::Voices::nextDelays()
+{
+    dsp::Float4 delay = baseDelay + swingDelay * dsp::toFloat(lfoSin[0], lfoSin[1]);
+    delay = delay < minDelay ? minDelay : delay;
+    delay = maxDelay < delay ? maxDelay : delay;
+    for (size_t pair = 0; pair < lfoSin.size(); ++pair)
+    {
+        const dsp::Double2 s = lfoSin[pair];
+        lfoSin[pair] = s * turnCos + lfoCos[pair] * turnSin;
+        lfoCos[pair] = lfoCos[pair] * turnCos - s * turnSin;
+    }
+    return delay;
 }
 
 inline float WideEngine::RingView::delayedVoices(float highpassedMid, Voices& v)
 {
     data[writeIndex] = highpassedMid;
+    data[writeIndex + length] = highpassedMid;
+    const dsp::Float4 delayed = readDelayed(v.nextDelays());
     float sum = 0.0f;
-    for (size_t j = 0; j < v.lfoSin.size(); ++j)
-    {
-        const auto lfo = static_cast<float>(v.lfoSin[j]);
-        const float delay = juce::jlimit(1.0f, v.maxDelay, v.baseDelay + v.swingDelay * lfo);
-        sum += readDelayed(delay);
-        const double s = v.lfoSin[j];
-        v.lfoSin[j] = s * v.turnCos + v.lfoCos[j] * v.turnSin;
-        v.lfoCos[j] = v.lfoCos[j] * v.turnCos - s * v.turnSin;
-    }
+    for (int j = 0; j < voiceCount; ++j)
+        sum += delayed[j];
     writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
     return sum;
 }
@@ -155,7 +171,8 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
 {
     const float amount = std::max(0.0f, p.amount * percent);
     const bool usable = p.enabled && amount > 0.0f && buffer.getNumChannels() >= 2 &&
-                        numSamples > 0 && numSamples <= buffer.getNumSamples() && ring.size() > 2;
+                        numSamples > 0 && numSamples <= buffer.getNumSamples() && ringLength > 2 &&
+                        !highpassed.empty();
     if (!usable)
     {
         active.store(false, std::memory_order_relaxed);
@@ -172,30 +189,34 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
     double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
-    // Local copies keep the recursions and the ring's place in registers.
-    auto sections = highpassSections;
-    RingView line{ring.data(), static_cast<int>(ring.size()), writeIndex};
+    // Local copies keep the ring's place in registers.
+    RingView line{ring.data(), ringLength, writeIndex};
     float wet = wetGain;
-    for (int i = 0; i < numSamples; ++i)
+    const int pieceLength = static_cast<int>(highpassed.size());
+    for (int start = 0; start < numSamples; start += pieceLength)
     {
-        const float mid = 0.5f * (left[i] + right[i]);
-        const float side = 0.5f * (left[i] - right[i]);
-        float highpassed = mid;
-        for (auto& section : sections)
-            highpassed = section.process(highpassed);
-        const float sum = line.delayedVoices(highpassed, voices);
+        const int n = std::min(pieceLength, numSamples - start);
+        float* pieceLeft = left + start;
+        float* pieceRight = right + start;
+        highpassMid(pieceLeft, pieceRight, n);
+        const float* highpassedMid = highpassed.data();
+        for (int i = 0; i < n; ++i)
+        {
+            const float mid = 0.5f * (pieceLeft[i] + pieceRight[i]);
+            const float side = 0.5f * (pieceLeft[i] - pieceRight[i]);
+            const float sum = line.delayedVoices(highpassedMid[i], voices);
 
-        wet += k * (amount - wet);
-        const float wideSide = side + wet * (sum / static_cast<float>(voiceCount));
-        const float outL = mid + wideSide;
-        const float outR = mid - wideSide;
-        left[i] = outL;
-        right[i] = outR;
-        sumLR += static_cast<double>(outL) * outR;
-        sumLL += static_cast<double>(outL) * outL;
-        sumRR += static_cast<double>(outR) * outR;
+            wet += k * (amount - wet);
+            const float wideSide = side + wet * (sum / static_cast<float>(voiceCount));
+            const float outL = mid + wideSide;
+            const float outR = mid - wideSide;
+            pieceLeft[i] = outL;
+            pieceRight[i] = outR;
+            sumLR += static_cast<double>(outL) * outR;
+            sumLL += static_cast<double>(outL) * outL;
+            sumRR += static_cast<double>(outR) * outR;
+        }
     }
-    highpassSections = sections;
     writeIndex = line.writeIndex;
     wetGain = wet;
     advancePhases(modulation.rateHz / static_cast<float>(sampleRate), numSamples);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CascadeLanes.h"
 #include "dsp/PlaybackProfile.h"
 #include "dsp/TransposedBiquad.h"
 
@@ -45,8 +46,8 @@ public:
         float swingMs = 0.0f;
     };
 
-    /** While no block runs: sizes the delay rings (the only allocations), then resets.
-        The block size is not needed. */
+    /** While no block runs: sizes the delay rings and the high-passed block (the only
+        allocations), then resets. Longer blocks are taken in pieces of maximumBlockSize. */
     void prepare(double sampleRate, int maximumBlockSize);
 
     /** Audio thread: widens channels 0 and 1 of the first numSamples samples in place.
@@ -78,43 +79,56 @@ private:
 
     /** The voices' delay law over one block and their LFOs: each turns by a fixed angle per
         sample, a rotating unit vector exact at the block's start, in double so that a
-        block's worth of turns stays true to the sine. */
+        block's worth of turns stays true to the sine. The voices sit in lanes: the first two
+        in one pair of doubles and the third in the next, whose second lane idles at zero. */
     struct Voices
     {
-        float baseDelay = 0.0f;  // samples
-        float swingDelay = 0.0f; // samples, at the LFO's peak
-        float maxDelay = 0.0f;   // samples
-        double turnCos = 1.0;
-        double turnSin = 0.0;
-        std::array<double, voiceCount> lfoSin{};
-        std::array<double, voiceCount> lfoCos{};
+        dsp::Float4 baseDelay{};  // samples
+        dsp::Float4 swingDelay{}; // samples, at the LFO's peak
+        dsp::Float4 minDelay = dsp::splat(1.0f);
+        dsp::Float4 maxDelay{}; // samples
+        dsp::Double2 turnCos{1.0, 1.0};
+        dsp::Double2 turnSin{};
+        std::array<dsp::Double2, 2> lfoSin{};
+        std::array<dsp::Double2, 2> lfoCos{};
+
+        /** This sample's delay of every voice, one per lane; then the LFOs turn one on. */
+        dsp::Float4 nextDelays();
     };
 
-    /** The ring as one block sees it, held in locals while the block runs. */
+    /** The ring as one block sees it, held in locals while the block runs. The ring is
+        stored twice in a row, each value written to both copies, so that every read from
+        the second copy backwards finds both neighbours without a wrap. */
     struct RingView
     {
         float* data = nullptr;
-        int length = 0;
+        int length = 0; // of one copy
         int writeIndex = 0;
 
-        /** The value delaySamples (1 ... length - 2) before the newest, linearly
-            interpolated between its two neighbours. */
-        float readDelayed(float delaySamples) const;
+        /** The values delays (1 ... length - 2 each) before the newest, each linearly
+            interpolated between its two neighbours, the voices' lanes only. */
+        dsp::Float4 readDelayed(dsp::Float4 delays) const;
         /** Writes the high-passed mid into the ring and returns the voices' delayed sum;
             the LFOs turn one sample on. */
         float delayedVoices(float highpassedMid, Voices& voices);
     };
 
     Voices voicesForBlock(const Modulation& modulation) const;
+    /** The mid of n samples through the high-pass into the highpassed buffer. */
+    void highpassMid(const float* left, const float* right, int n);
     void advancePhases(float turnsPerSample, int numSamples);
     void publish(double sumLR, double sumLL, double sumRR, float corner);
 
     double sampleRate = 48000.0;
-    // The three voices delay the same signal: one ring, read at three delays.
+    // The three voices delay the same signal: one ring, read at three delays; twice its
+    // length, as the ring view reads it.
     std::vector<float> ring;
+    int ringLength = 0;
     int writeIndex = 0;
     std::array<float, voiceCount> phases{};
-    std::array<Biquad, 4> highpassSections{};
+    dsp::CascadeLanes::Sections highpassSections{};
+    // The high-passed mid of the piece of the block being widened.
+    std::vector<float> highpassed;
     float wetGain = 0.0f;
 
     std::atomic<bool> active{false};

@@ -271,6 +271,34 @@ TEST(WideEngine, WetGainGlidesAndSurvivesDisabling)
     EXPECT_NEAR(sidePeak(300 * 48, 480), 0.5f, 0.005f);
 }
 
+// A block longer than the prepared size is widened in pieces; the high-pass pipeline fills
+// and drains at every piece's edges, so short and odd pieces must still give the same
+// output, to the bit, as one piece per block.
+TEST(WideEngine, BlocksLongerThanPreparedGiveTheSameOutputInPieces)
+{
+    constexpr int blockSize = 512;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    juce::AudioBuffer<float> input(2, 8 * blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample(c, i, noise(random));
+    auto p = enabledParams(150.0f, 0, 55.0f);
+    p.rate = p.depth = 100.0f;
+
+    const auto render = [&](int preparedSize)
+    {
+        WideEngine engine;
+        engine.prepare(rate, preparedSize);
+        juce::AudioBuffer<float> buffer(input);
+        runBlocks(engine, buffer, blockSize, {}, p);
+        return buffer;
+    };
+    const auto whole = render(blockSize);
+    for (const int preparedSize : {1, 2, 3, 4, 5, 7, 64, 500})
+        EXPECT_TRUE(sameSamples(render(preparedSize), whole)) << "prepared " << preparedSize;
+}
+
 TEST(WideEngine, SweepStaysFiniteAndBounded)
 {
     WideEngine::Params extremes[] = {enabledParams(150.0f, 0, 55.0f),
