@@ -126,22 +126,25 @@ void EnergyAnalyzer::accumulate(const float* samples, int count)
     // Local copies keep the recursions in registers.
     BiquadLanes highs = highPasses;
     BiquadLanes lows = lowPasses;
-    std::array<double, bandCount> sums = sumSquares;
+    // The four sums in two pairs of double lanes, each summed in order as on its own.
+    Double2 totalAndSub{sumSquares[total], sumSquares[sub]};
+    Double2 lowAndMid{sumSquares[low], sumSquares[mid]};
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
         const Float4 bands = lows.process(highs.process(splat(x)));
-        const float subBand = bands[subLane];
-        const float lowBand = bands[lowLane];
-        const float midBand = bands[midLane];
-        sums[total] += static_cast<double>(x) * x;
-        sums[sub] += static_cast<double>(subBand) * subBand;
-        sums[low] += static_cast<double>(lowBand) * lowBand;
-        sums[mid] += static_cast<double>(midBand) * midBand;
+        const Double2 first{static_cast<double>(x), static_cast<double>(bands[subLane])};
+        const Double2 second{static_cast<double>(bands[lowLane]),
+                             static_cast<double>(bands[midLane])};
+        totalAndSub += first * first;
+        lowAndMid += second * second;
     }
     highPasses = highs;
     lowPasses = lows;
-    sumSquares = sums;
+    sumSquares[total] = totalAndSub[0];
+    sumSquares[sub] = totalAndSub[1];
+    sumSquares[low] = lowAndMid[0];
+    sumSquares[mid] = lowAndMid[1];
 }
 
 void EnergyAnalyzer::pushBins(const float* samples, int count)
