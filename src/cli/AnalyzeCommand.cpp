@@ -32,11 +32,10 @@ juce::String summary(const AnalysisReport& report)
 AnalysisReport analyzeRecording(const juce::AudioBuffer<float>& audio, double sampleRate)
 {
     const auto mono = monoMix(audio);
-    learn::CaptureSegment segment;
-    segment.samples.assign(mono.getReadPointer(0), mono.getReadPointer(0) + mono.getNumSamples());
-
     AnalysisReport report;
-    report.segments = {segment};
+    // The one segment is built in place: a recording of minutes is not copied twice more.
+    report.segments.emplace_back().samples.assign(mono.getReadPointer(0),
+                                                  mono.getReadPointer(0) + mono.getNumSamples());
     report.result = learn::analyzeCapture(report.segments, sampleRate);
     learn::CorrectionConfig config;
     config.assumedSpl = k::cli::assumedSplAt0Dbfs;
