@@ -176,7 +176,9 @@ const std::array<std::uint64_t, expTableSize> expTable = []
     const Double2 high = exp2Lanes(Double2{twice[2], twice[3]});
     const dsp::Float4 e{static_cast<float>(low[0]), static_cast<float>(low[1]),
                         static_cast<float>(high[0]), static_cast<float>(high[1])};
-    return dsp::splat(1.0f) - dsp::splat(2.0f) / (e + dsp::splat(1.0f));
+    constexpr dsp::Float4 one{1.0f, 1.0f, 1.0f, 1.0f};
+    constexpr dsp::Float4 two{2.0f, 2.0f, 2.0f, 2.0f};
+    return one - two / (e + one);
 }
 } // namespace
 
