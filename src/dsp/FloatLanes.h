@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace tavelorn::dsp
 {
 /** Four floats side by side in one vector register (the GCC and clang vector extension).
@@ -49,6 +53,28 @@ inline Int4 splat(std::int32_t v)
 inline Double2 splat(double v)
 {
     return Double2{v, v};
+}
+
+/** Lane by lane v < floor ? floor : v, NaN passing through as in the scalar comparison. The
+    compiler keeps the compare-and-select form for constant bounds; the instruction is the
+    same test in one step. */
+inline Float4 atLeast(Float4 v, Float4 floor)
+{
+#if defined(__SSE__)
+    return _mm_max_ps(floor, v);
+#else
+    return v < floor ? floor : v;
+#endif
+}
+
+/** Lane by lane ceiling < v ? ceiling : v, NaN passing through as in the scalar comparison. */
+inline Float4 atMost(Float4 v, Float4 ceiling)
+{
+#if defined(__SSE__)
+    return _mm_min_ps(ceiling, v);
+#else
+    return ceiling < v ? ceiling : v;
+#endif
 }
 
 /** Lane by lane the same conversions as static_cast on one value: truncation to integers,

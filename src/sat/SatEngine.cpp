@@ -170,14 +170,15 @@ const std::array<std::uint64_t, expTableSize> expTable = []
 // out of the loop and no call spills the filters' registers.
 [[gnu::always_inline]] inline dsp::Float4 tanhLanes(dsp::Float4 x)
 {
-    dsp::Float4 twice = x + x;
-    twice = twice < dsp::splat(expLowest) ? dsp::splat(expLowest) : twice;
-    twice = dsp::splat(expHighest) < twice ? dsp::splat(expHighest) : twice;
+    const dsp::Float4 twice =
+        dsp::atMost(dsp::atLeast(x + x, dsp::splat(expLowest)), dsp::splat(expHighest));
     const Double2 low = exp2Lanes(Double2{twice[0], twice[1]});
     const Double2 high = exp2Lanes(Double2{twice[2], twice[3]});
     const dsp::Float4 e{static_cast<float>(low[0]), static_cast<float>(low[1]),
                         static_cast<float>(high[0]), static_cast<float>(high[1])};
-    return dsp::splat(1.0f) - dsp::splat(2.0f) / (e + dsp::splat(1.0f));
+    constexpr dsp::Float4 one{1.0f, 1.0f, 1.0f, 1.0f};
+    constexpr dsp::Float4 two{2.0f, 2.0f, 2.0f, 2.0f};
+    return one - two / (e + one);
 }
 } // namespace
 

@@ -142,9 +142,9 @@ WideEngine::Voices WideEngine::voicesForBlock(const Modulation& modulation) cons
 
 inline dsp::Float4 WideEngine::Voices::nextDelays()
 {
-    dsp::Float4 delay = baseDelay + swingDelay * dsp::toFloat(lfoSin[0], lfoSin[1]);
-    delay = delay < minDelay ? minDelay : delay;
-    delay = maxDelay < delay ? maxDelay : delay;
+    const dsp::Float4 delay = dsp::atMost(
+        dsp::atLeast(baseDelay + swingDelay * dsp::toFloat(lfoSin[0], lfoSin[1]), minDelay),
+        maxDelay);
     for (size_t pair = 0; pair < lfoSin.size(); ++pair)
     {
         const dsp::Double2 s = lfoSin[pair];
