@@ -53,32 +53,6 @@ void expectSameStates(const CascadeLanes::Sections& a, const CascadeLanes::Secti
     }
 }
 
-// Noise through the lanes block by block (runBlock(samples, n)) and through the scalar
-// sections one sample at a time: every output the same to the bit. afterBlock checks what
-// else must match after each block.
-template <typename Sections, typename RunBlock, typename AfterBlock>
-void expectSameAsScalar(int blockSize, unsigned seed, Sections& scalar, RunBlock&& runBlock,
-                        AfterBlock&& afterBlock)
-{
-    constexpr int total = 3000;
-    const auto input = noise(total, seed);
-    auto output = input;
-    for (int start = 0; start < total; start += blockSize)
-    {
-        const int n = std::min(blockSize, total - start);
-        runBlock(output.data() + start, n);
-        for (int i = start; i < start + n; ++i)
-        {
-            float x = input[static_cast<std::size_t>(i)];
-            for (auto& section : scalar)
-                x = section.process(x);
-            ASSERT_EQ(output[static_cast<std::size_t>(i)], x)
-                << "block " << blockSize << ", sample " << i;
-        }
-        afterBlock();
-    }
-}
-
 // Blocks of every length the pipeline treats apart (shorter than its fill, as long as it,
 // just past it, and long), in a row over one signal: output and states as one sample at a
 // time through the sections.
@@ -86,12 +60,25 @@ TEST(CascadeLanes, MatchesTheScalarCascadeBitForBitAtAnyBlockLength)
 {
     for (const int blockSize : blockSizes)
     {
+        constexpr int total = 3000;
+        const auto input = noise(total, 5);
         auto lanes = distinctSections();
         auto scalar = distinctSections();
-        expectSameAsScalar(
-            blockSize, 5, scalar,
-            [&](float* samples, int n) { CascadeLanes::run(lanes, samples, n); },
-            [&] { expectSameStates(lanes, scalar, "after a block"); });
+        auto output = input;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min(blockSize, total - start);
+            CascadeLanes::run(lanes, output.data() + start, n);
+            for (int i = start; i < start + n; ++i)
+            {
+                float x = input[static_cast<std::size_t>(i)];
+                for (auto& section : scalar)
+                    x = section.process(x);
+                ASSERT_EQ(output[static_cast<std::size_t>(i)], x)
+                    << "block " << blockSize << ", sample " << i;
+            }
+            expectSameStates(lanes, scalar, "after a block");
+        }
     }
 }
 
@@ -115,13 +102,26 @@ TEST(CascadeLanes, DirectFormSectionsMatchTheScalarBiquadsBitForBit)
     designed[2].lowpass(48000.0, 180.0f, 0.7071f);
     for (const int blockSize : blockSizes)
     {
+        constexpr int total = 3000;
+        const auto input = noise(total, 11);
         auto scalar = designed;
         DirectFormLanes lanes;
         for (int j = 0; j < 3; ++j)
             lanes.setLane(j, designed[static_cast<std::size_t>(j)]);
-        expectSameAsScalar(
-            blockSize, 11, scalar,
-            [&](float* samples, int n) { CascadeLanes::runLanes(lanes, samples, n); }, [] {});
+        auto output = input;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min(blockSize, total - start);
+            CascadeLanes::runLanes(lanes, output.data() + start, n);
+            for (int i = start; i < start + n; ++i)
+            {
+                float x = input[static_cast<std::size_t>(i)];
+                for (auto& section : scalar)
+                    x = section.process(x);
+                ASSERT_EQ(output[static_cast<std::size_t>(i)], x)
+                    << "block " << blockSize << ", sample " << i;
+            }
+        }
         for (int j = 0; j < 3; ++j)
         {
             Biquad state;
