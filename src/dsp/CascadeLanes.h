@@ -27,21 +27,6 @@ public:
         if (n <= 0)
             return;
         BiquadLanes lanes = gather(sections);
-        runLanes(lanes, samples, n);
-        scatter(lanes, sections);
-    }
-
-    /** The same over four sections already in lanes (lane j the j-th section of the
-        series): BiquadLanes, DirectFormLanes or any with process(Float4) and
-        keepIdleLanes(Int4 busy, const Lanes& before). */
-    template <typename Lanes>
-    static void runLanes(Lanes& sectionLanes, float* samples, int n)
-    {
-        if (n <= 0)
-            return;
-        // A local copy: the stores into samples could otherwise alias the lanes as far as the
-        // compiler knows, and every step would reload them.
-        Lanes lanes = sectionLanes;
         Float4 outputs{};
         // Until the pipeline fills, the later sections wait for their first sample.
         const int fillEnd = n < pipelineDepth ? n : pipelineDepth;
@@ -60,7 +45,7 @@ public:
             if (t >= pipelineDepth)
                 samples[t - pipelineDepth] = outputs[lastLane];
         }
-        sectionLanes = lanes;
+        scatter(lanes, sections);
     }
 
 private:
@@ -99,16 +84,22 @@ private:
         return shifted;
     }
 
+    static Float4 select(Int4 mask, Float4 chosen, Float4 other)
+    {
+        return (Float4)(((Int4)chosen & mask) | ((Int4)other & ~mask));
+    }
+
     /** Step t of a block of n where some lanes have no sample: those keep their state. */
-    template <typename Lanes>
-    static Float4 partialStep(Lanes& lanes, Float4 outputs, float x, int t, int n)
+    static Float4 partialStep(BiquadLanes& lanes, Float4 outputs, float x, int t, int n)
     {
         const Int4 lane{0, 1, 2, 3};
         const Int4 t4{t, t, t, t};
         const Int4 busy = (lane <= t4) & (lane > t4 - n);
-        const Lanes before = lanes;
+        const Float4 z1 = lanes.z1;
+        const Float4 z2 = lanes.z2;
         const Float4 y = lanes.process(shiftIn(outputs, x));
-        lanes.keepIdleLanes(busy, before);
+        lanes.z1 = select(busy, lanes.z1, z1);
+        lanes.z2 = select(busy, lanes.z2, z2);
         return y;
     }
 };

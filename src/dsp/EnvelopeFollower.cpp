@@ -1,11 +1,9 @@
 #include "dsp/EnvelopeFollower.h"
 
-#include "dsp/CascadeLanes.h"
 #include "dsp/DspConstants.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace tavelorn::dsp
@@ -48,30 +46,29 @@ void EnvelopeFollower::designLowpass()
 
 void EnvelopeFollower::processInto(const float* in, float* out, int n)
 {
-    if (n <= 0)
-        return;
-    // The sections run side by side in lanes, one sample apart, over the block; the lanes
-    // after the last section pass the samples through unchanged (up to the sign of a zero,
-    // which the rectifier drops).
-    std::array<Biquad*, 3> sections{&highpass, &lowpass1, &lowpass2};
-    const size_t first = useHighpass ? 0 : 1;
-    DirectFormLanes lanes;
-    for (size_t s = first; s < sections.size(); ++s)
-        lanes.setLane(static_cast<int>(s - first), *sections[s]);
-    std::copy_n(in, n, out);
-    CascadeLanes::runLanes(lanes, out, n);
-    for (size_t s = first; s < sections.size(); ++s)
-        lanes.takeLaneState(static_cast<int>(s - first), *sections[s]);
-
+    // Local copies keep the recursions in registers (out might alias the members as far as
+    // the compiler knows).
+    Biquad hp = highpass;
+    Biquad lp1 = lowpass1;
+    Biquad lp2 = lowpass2;
     float env = envelope;
     const float attack = attackCoef;
     const float release = releaseCoef;
-    for (int i = 0; i < n; ++i)
+    const auto follow = [&](float x)
     {
-        const float a = std::abs(out[i]);
+        const float a = std::abs(lp2.process(lp1.process(x)));
         env += (a > env ? attack : release) * (a - env);
-        out[i] = env;
-    }
+        return env;
+    };
+    if (useHighpass)
+        for (int i = 0; i < n; ++i)
+            out[i] = follow(hp.process(in[i]));
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = follow(in[i]);
+    highpass = hp;
+    lowpass1 = lp1;
+    lowpass2 = lp2;
     envelope = env;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/Biquad.h"
 #include "dsp/TransposedBiquad.h"
 
 #include <cstdint>
@@ -96,12 +95,6 @@ inline Float4 toFloat(Double2 low, Double2 high)
     return Float4{l[0], l[1], h[0], h[1]};
 }
 
-/** Lane by lane: chosen where the mask is set, other where it is clear. */
-inline Float4 select(Int4 mask, Float4 chosen, Float4 other)
-{
-    return (Float4)(((Int4)chosen & mask) | ((Int4)other & ~mask));
-}
-
 /** Four TransposedBiquad sections side by side, each lane with its own coefficients and
     state; the identity in every lane by default. */
 struct BiquadLanes
@@ -128,65 +121,7 @@ struct BiquadLanes
         a2[lane] = section.a2;
     }
 
-    /** The lanes clear in busy take their state back from before. */
-    void keepIdleLanes(Int4 busy, const BiquadLanes& before)
-    {
-        z1 = select(busy, z1, before.z1);
-        z2 = select(busy, z2, before.z2);
-    }
-
     void reset() { z1 = z2 = Float4{}; }
-};
-
-/** Four Biquad sections (direct form I) side by side, each lane with its own coefficients
-    and state; the identity in every lane by default. */
-struct DirectFormLanes
-{
-    Float4 b0 = splat(1.0f), b1{}, b2{}, a1{}, a2{};
-    Float4 x1{}, x2{}, y1{}, y2{};
-
-    /** The same steps as Biquad::process, in every lane. */
-    Float4 process(Float4 x)
-    {
-        const Float4 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-
-    /** Takes a section's coefficients and state into one lane. */
-    void setLane(int lane, const Biquad& section)
-    {
-        b0[lane] = section.b0;
-        b1[lane] = section.b1;
-        b2[lane] = section.b2;
-        a1[lane] = section.a1;
-        a2[lane] = section.a2;
-        x1[lane] = section.x1;
-        x2[lane] = section.x2;
-        y1[lane] = section.y1;
-        y2[lane] = section.y2;
-    }
-
-    /** Gives one lane's state back to its section. */
-    void takeLaneState(int lane, Biquad& section) const
-    {
-        section.x1 = x1[lane];
-        section.x2 = x2[lane];
-        section.y1 = y1[lane];
-        section.y2 = y2[lane];
-    }
-
-    /** The lanes clear in busy take their state back from before. */
-    void keepIdleLanes(Int4 busy, const DirectFormLanes& before)
-    {
-        x1 = select(busy, x1, before.x1);
-        x2 = select(busy, x2, before.x2);
-        y1 = select(busy, y1, before.y1);
-        y2 = select(busy, y2, before.y2);
-    }
 };
 
 } // namespace tavelorn::dsp

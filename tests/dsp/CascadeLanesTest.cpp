@@ -1,5 +1,4 @@
 #include "dsp/CascadeLanes.h"
-#include "dsp/EnvelopeFollower.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +7,8 @@
 
 namespace
 {
-using tavelorn::dsp::Biquad;
 using tavelorn::dsp::CascadeLanes;
-using tavelorn::dsp::DirectFormLanes;
-using tavelorn::dsp::EnvelopeFollower;
 using tavelorn::dsp::TransposedBiquad;
-
-constexpr int blockSizes[] = {1, 2, 3, 4, 5, 7, 64, 512};
 
 // Four different sections, so that a sample taken by the wrong one shows.
 CascadeLanes::Sections distinctSections()
@@ -58,7 +52,7 @@ void expectSameStates(const CascadeLanes::Sections& a, const CascadeLanes::Secti
 // time through the sections.
 TEST(CascadeLanes, MatchesTheScalarCascadeBitForBitAtAnyBlockLength)
 {
-    for (const int blockSize : blockSizes)
+    for (const int blockSize : {1, 2, 3, 4, 5, 7, 64, 512})
     {
         constexpr int total = 3000;
         const auto input = noise(total, 5);
@@ -90,74 +84,6 @@ TEST(CascadeLanes, EmptyBlockLeavesTheStatesAlone)
     const auto before = sections;
     CascadeLanes::run(sections, samples.data(), 0);
     expectSameStates(sections, before, "empty block");
-}
-
-// Direct-form sections in lanes, three designed and one left the identity (as the envelope
-// follower runs them): output and states as the scalar sections, block after block.
-TEST(CascadeLanes, DirectFormSectionsMatchTheScalarBiquadsBitForBit)
-{
-    std::array<Biquad, 3> designed{};
-    designed[0].highpass(48000.0, 40.0f, 0.7071f);
-    designed[1].lowpass(48000.0, 250.0f, 0.7071f);
-    designed[2].lowpass(48000.0, 180.0f, 0.7071f);
-    for (const int blockSize : blockSizes)
-    {
-        constexpr int total = 3000;
-        const auto input = noise(total, 11);
-        auto scalar = designed;
-        DirectFormLanes lanes;
-        for (int j = 0; j < 3; ++j)
-            lanes.setLane(j, designed[static_cast<std::size_t>(j)]);
-        auto output = input;
-        for (int start = 0; start < total; start += blockSize)
-        {
-            const int n = std::min(blockSize, total - start);
-            CascadeLanes::runLanes(lanes, output.data() + start, n);
-            for (int i = start; i < start + n; ++i)
-            {
-                float x = input[static_cast<std::size_t>(i)];
-                for (auto& section : scalar)
-                    x = section.process(x);
-                ASSERT_EQ(output[static_cast<std::size_t>(i)], x)
-                    << "block " << blockSize << ", sample " << i;
-            }
-        }
-        for (int j = 0; j < 3; ++j)
-        {
-            Biquad state;
-            lanes.takeLaneState(j, state);
-            const auto& s = scalar[static_cast<std::size_t>(j)];
-            EXPECT_EQ(state.x1, s.x1);
-            EXPECT_EQ(state.x2, s.x2);
-            EXPECT_EQ(state.y1, s.y1);
-            EXPECT_EQ(state.y2, s.y2);
-        }
-    }
-}
-
-// The envelope follower, with and without its high-pass, gives the same envelope whatever
-// the blocks it is handed.
-TEST(CascadeLanes, EnvelopeFollowerIsTheSameInAnyBlocks)
-{
-    for (const float highpassHz : {0.0f, 30.0f})
-    {
-        constexpr int total = 4000;
-        const auto input = noise(total, 13);
-        std::vector<float> reference(static_cast<std::size_t>(total));
-        EnvelopeFollower whole;
-        whole.prepare(48000.0, 120.0f, highpassHz, 2.0f, 60.0f);
-        whole.processInto(input.data(), reference.data(), total);
-        for (const int blockSize : blockSizes)
-        {
-            EnvelopeFollower follower;
-            follower.prepare(48000.0, 120.0f, highpassHz, 2.0f, 60.0f);
-            std::vector<float> output(static_cast<std::size_t>(total));
-            for (int start = 0; start < total; start += blockSize)
-                follower.processInto(input.data() + start, output.data() + start,
-                                     std::min(blockSize, total - start));
-            ASSERT_EQ(output, reference) << "high-pass " << highpassHz << ", block " << blockSize;
-        }
-    }
 }
 
 } // namespace
