@@ -56,12 +56,20 @@ void SpectrumFFT::push(const float* samples, int n)
     transformCurrent = false;
     // Only the newest fftSize samples can survive.
     const int skip = std::max(0, n - fftSize);
-    for (int i = skip; i < n; ++i)
-    {
-        ring[static_cast<size_t>(writeIndex)] = samples[i];
-        writeIndex = (writeIndex + 1) % fftSize;
-        zeroRun = std::abs(samples[i]) < inaudibleSample ? std::min(zeroRun + 1, fftSize) : 0;
-    }
+    const float* kept = samples + skip;
+    const int count = n - skip;
+    // Into the ring in at most two stretches.
+    const int first = std::min(count, fftSize - writeIndex);
+    std::copy_n(kept, first, ring.begin() + writeIndex);
+    std::copy_n(kept + first, count - first, ring.begin());
+    writeIndex = (writeIndex + count) % fftSize;
+
+    // The inaudible run at the newest end: the block's own, continued from before when the
+    // whole block is inaudible (NaN counts as audible, as a failed compare).
+    int trailing = 0;
+    while (trailing < count && std::abs(kept[count - 1 - trailing]) < inaudibleSample)
+        ++trailing;
+    zeroRun = trailing == count ? std::min(zeroRun + count, fftSize) : trailing;
 }
 
 void SpectrumFFT::compute(double sampleRate)

@@ -134,6 +134,33 @@ TEST(SpectrumFFT, KeepsOnlyTheNewestSamples)
     EXPECT_NEAR(pieces.spectrum()[bin], -6.02f, 0.3f);
 }
 
+// Pushed in pieces of any size (one sample, odd lengths, more than the ring), a signal gives
+// the levels it gives pushed whole: a tone, and a tone followed by a tail too small to show.
+TEST(SpectrumFFT, PiecesOfAnySizeGiveTheSameLevels)
+{
+    constexpr int bin = 25;
+    const auto tone = sine(bin * rate / SpectrumFFT::fftSize, 0.5f, 3 * SpectrumFFT::fftSize);
+    auto fading = tone;
+    for (size_t i = 2 * SpectrumFFT::fftSize - 1000; i < fading.size(); ++i)
+        fading[i] = i % 2 == 0 ? 5e-18f : -1e-40f;
+    for (const auto& signal : {tone, fading})
+    {
+        SpectrumFFT whole;
+        whole.push(signal.data(), static_cast<int>(signal.size()));
+        whole.compute(rate);
+        for (const int piece : {1, 7, 1600, 4097, 9000})
+        {
+            SpectrumFFT pieces;
+            for (size_t start = 0; start < signal.size(); start += static_cast<size_t>(piece))
+                pieces.push(
+                    signal.data() + start,
+                    static_cast<int>(std::min(static_cast<size_t>(piece), signal.size() - start)));
+            pieces.compute(rate);
+            ASSERT_EQ(pieces.spectrum(), whole.spectrum()) << piece;
+        }
+    }
+}
+
 // Digital silence settles the levels at what an empty bin reads and then costs nothing; the
 // first sound after it, even one sample, shows again, and sound still in the window keeps
 // being shown while silence follows it.
