@@ -2,6 +2,8 @@
 
 #include "ui/UiConstants.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,8 +36,8 @@ SpectrumFFT::SpectrumFFT()
     , ring(fftSize, 0.0f)
     , window(fftSize)
     , unwrapped(fftSize, 0.0f)
-    , packed(binCount)
-    , halfSpectrum(binCount)
+    , packedRe(binCount)
+    , packedIm(binCount)
     , twiddles(binCount)
     , magnitudes(binCount, 0.0f)
     , transformDb(binCount, kui::spectrumFloorDb)
@@ -131,8 +133,11 @@ void SpectrumFFT::transformWindowed()
     std::copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(oldest),
               unwrapped.end() - static_cast<std::ptrdiff_t>(oldest));
     for (size_t m = 0; m < static_cast<size_t>(binCount); ++m)
-        packed[m] = {unwrapped[2 * m] * window[2 * m], unwrapped[2 * m + 1] * window[2 * m + 1]};
-    halfFft.perform(packed.data(), halfSpectrum.data(), false);
+    {
+        packedRe[m] = unwrapped[2 * m] * window[2 * m];
+        packedIm[m] = unwrapped[2 * m + 1] * window[2 * m + 1];
+    }
+    halfFft.perform(packedRe.data(), packedIm.data());
 
     // With Z the half-size transform, the even samples' spectrum is (Z[k] + conj Z[-k]) / 2,
     // the odd samples' (Z[k] - conj Z[-k]) / 2i, and the whole X[k] = E[k] + e^(-2 pi i k/N) O[k].
@@ -140,8 +145,9 @@ void SpectrumFFT::transformWindowed()
     // against overflow and cost several times more, for values that never come near it.
     for (size_t k = 0; k < static_cast<size_t>(binCount); ++k)
     {
-        const Complex z = halfSpectrum[k];
-        const Complex m = halfSpectrum[(static_cast<size_t>(binCount) - k) % binCount];
+        const size_t mirror = (static_cast<size_t>(binCount) - k) % binCount;
+        const Complex z{packedRe[k], packedIm[k]};
+        const Complex m{packedRe[mirror], packedIm[mirror]};
         const float evenRe = 0.5f * (z.real() + m.real());
         const float evenIm = 0.5f * (z.imag() - m.imag());
         const float oddRe = 0.5f * (z.imag() + m.imag());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/LaneFFT.h"
 
 #include <complex>
 #include <vector>
@@ -39,14 +39,16 @@ private:
     void transformWindowed();
 
     // A real transform of fftSize samples is done as a complex one of half the size over the
-    // even and odd samples, then split: half the work of the framework's real-only path.
-    juce::dsp::FFT halfFft;
+    // even and odd samples, then split: half the work of a real-only path.
+    dsp::LaneFFT halfFft;
     std::vector<float> ring;
     int writeIndex = 0;
     std::vector<float> window;
     std::vector<float> unwrapped; // the ring, oldest sample first
-    std::vector<Complex> packed;
-    std::vector<Complex> halfSpectrum;
+    // The even samples as real parts and the odd ones as imaginary parts, transformed in
+    // place.
+    std::vector<float> packedRe;
+    std::vector<float> packedIm;
     std::vector<Complex> twiddles; // e^(-2 pi i k / fftSize), k < binCount
     std::vector<float> magnitudes;
     // The last transform in dB per bin, before the fall: the ring's picture until a push.

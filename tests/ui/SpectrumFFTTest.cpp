@@ -1,6 +1,7 @@
 #include "ui/SpectrumFFT.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
