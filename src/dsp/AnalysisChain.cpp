@@ -34,9 +34,7 @@ void sanitiseBlock(float* x, int n)
     {
         const Float4 v = load4(x + i);
         const Int4 finite = (v >= -largest) & (v <= largest);
-        Float4 clamped = v < low ? low : v;
-        clamped = high < clamped ? high : clamped;
-        store4(x + i, finite ? clamped : Float4{});
+        store4(x + i, finite ? atMost(atLeast(v, low), high) : Float4{});
     }
     for (; i < n; ++i)
         x[i] = sanitised(x[i]);
