@@ -95,6 +95,37 @@ inline Float4 toFloat(Double2 low, Double2 high)
     return Float4{l[0], l[1], h[0], h[1]};
 }
 
+/** 20 log10(x) of four positive normal floats at once, within a few float steps of the exact
+    value (3e-5 dB at -180 dB):
+    x = m 2^e with m in [sqrt(1/2), sqrt(2)), and ln m = 2 atanh(t), t = (m - 1) / (m + 1),
+    summed to the ninth power of t (|t| < 0.172: the next term is below 1e-9). */
+inline Float4 decibels(Float4 x)
+{
+    constexpr int mantissaBits = 23;
+    constexpr std::int32_t exponentBias = 127;
+    constexpr std::int32_t mantissaMask = (1 << mantissaBits) - 1;
+    constexpr std::int32_t exponentOfOne = exponentBias << mantissaBits;
+    constexpr float ln2 = 0.693147180559945f;
+    constexpr float decibelsPerNeper = 8.68588963806504f; // 20 / ln 10
+
+    Int4 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    Int4 exponent = ((bits >> mantissaBits) & splat(0xFF)) - splat(exponentBias);
+    const Int4 mantissa = (bits & splat(mantissaMask)) | splat(exponentOfOne);
+    Float4 m;
+    std::memcpy(&m, &mantissa, sizeof m);
+    const Int4 upper = m > splat(1.41421356f);
+    m = upper ? m * splat(0.5f) : m;
+    exponent -= upper; // a true lane is -1
+    const Float4 t = (m - splat(1.0f)) / (m + splat(1.0f));
+    const Float4 t2 = t * t;
+    const Float4 series =
+        splat(2.0f) +
+        t2 * (splat(2.0f / 3.0f) +
+              t2 * (splat(2.0f / 5.0f) + t2 * (splat(2.0f / 7.0f) + t2 * splat(2.0f / 9.0f))));
+    return (toFloat(exponent) * splat(ln2) + t * series) * splat(decibelsPerNeper);
+}
+
 /** Four TransposedBiquad sections side by side, each lane with its own coefficients and
     state; the identity in every lane by default. */
 struct BiquadLanes

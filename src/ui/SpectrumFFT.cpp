@@ -1,5 +1,6 @@
 #include "ui/SpectrumFFT.h"
 
+#include "dsp/FloatLanes.h"
 #include "ui/UiConstants.h"
 
 #include <juce_core/juce_core.h>
@@ -29,6 +30,7 @@ const float silenceDb = 20.0f * std::log10(magnitudeEpsilon);
 constexpr float inaudibleSample = 1e-17f;
 static_assert(2.0f * inaudibleSample <
               magnitudeEpsilon * std::numeric_limits<float>::epsilon() / 4.0f);
+
 } // namespace
 
 SpectrumFFT::SpectrumFFT()
@@ -116,10 +118,22 @@ void SpectrumFFT::compute(double sampleRate)
 void SpectrumFFT::transformToDb()
 {
     transformWindowed();
-    for (int bin = 0; bin < binCount; ++bin)
+    static_assert(binCount % dsp::laneCount == 0);
+    const dsp::Float4 epsilon = dsp::splat(magnitudeEpsilon);
+    const dsp::Float4 largest = dsp::splat(std::numeric_limits<float>::max());
+    for (int bin = 0; bin < binCount; bin += dsp::laneCount)
     {
         const auto idx = static_cast<size_t>(bin);
-        transformDb[idx] = 20.0f * std::log10(magnitudes[idx] * magnitudeScale + magnitudeEpsilon);
+        const dsp::Float4 x =
+            dsp::load4(magnitudes.data() + idx) * dsp::splat(magnitudeScale) + epsilon;
+        // Exactly what an empty bin reads where nothing was added to the epsilon.
+        dsp::store4(transformDb.data() + idx,
+                    x == epsilon ? dsp::splat(silenceDb) : dsp::decibels(x));
+        const dsp::Int4 finite = x <= largest;
+        if (!(finite[0] && finite[1] && finite[2] && finite[3]))
+            for (size_t j = idx; j < idx + dsp::laneCount; ++j) // never for a finite input
+                transformDb[j] =
+                    20.0f * std::log10(magnitudes[j] * magnitudeScale + magnitudeEpsilon);
     }
 }
 
