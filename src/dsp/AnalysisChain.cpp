@@ -17,13 +17,12 @@ namespace ka = k::analysis;
 // blocker nor the filters downstream are left holding them.
 float sanitised(float x)
 {
-    // Written without a library call or branch (NaN and the infinities fail the first test)
-    // so that a loop of it runs in vector registers.
-    const bool finite = std::abs(x) <= std::numeric_limits<float>::max();
-    return finite ? std::clamp(x, -ka::maxInputMagnitude, ka::maxInputMagnitude) : 0.0f;
+    if (!std::isfinite(x))
+        return 0.0f;
+    return std::clamp(x, -ka::maxInputMagnitude, ka::maxInputMagnitude);
 }
 
-// sanitised over a block, four lanes at a time with the same compares and selects.
+// sanitised over a block, four lanes at a time with the same results.
 void sanitiseBlock(float* x, int n)
 {
     const Float4 largest = splat(std::numeric_limits<float>::max());

@@ -2,6 +2,8 @@
 
 #include "dsp/ChannelAverage.h"
 
+#include <algorithm>
+
 namespace tavelorn::dsp
 {
 MonoTap::MonoTap(int capacitySamples)
@@ -15,34 +17,31 @@ void MonoTap::prepare()
     prepared.store(true, std::memory_order_release);
 }
 
-template <typename SampleAt>
-void MonoTap::write(int numSamples, SampleAt&& sampleAt)
+// A whole block or nothing, straight into the FIFO's storage in its one or two stretches:
+// fill(dest, offset, count) writes the block's samples offset ... offset + count - 1.
+template <typename FillStretch>
+void MonoTap::write(int numSamples, FillStretch&& fill)
 {
     if (!isPrepared() || numSamples <= 0 || fifo.getFreeSpace() < numSamples)
         return;
 
     const auto scope = fifo.write(numSamples);
-    for (int i = 0; i < scope.blockSize1; ++i)
-        storage[static_cast<size_t>(scope.startIndex1 + i)] = sampleAt(i);
-    for (int i = 0; i < scope.blockSize2; ++i)
-        storage[static_cast<size_t>(scope.startIndex2 + i)] = sampleAt(scope.blockSize1 + i);
+    fill(storage.data() + static_cast<size_t>(scope.startIndex1), 0, scope.blockSize1);
+    if (scope.blockSize2 > 0)
+        fill(storage.data() + static_cast<size_t>(scope.startIndex2), scope.blockSize1,
+             scope.blockSize2);
 }
 
 void MonoTap::writeChannelAverage(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if (!isPrepared() || numSamples <= 0 || fifo.getFreeSpace() < numSamples)
-        return;
-    // Straight into the FIFO's storage, in its one or two stretches.
-    const auto scope = fifo.write(numSamples);
-    averageChannels(buffer, 0, scope.blockSize1,
-                    storage.data() + static_cast<size_t>(scope.startIndex1));
-    averageChannels(buffer, scope.blockSize1, scope.blockSize2,
-                    storage.data() + static_cast<size_t>(scope.startIndex2));
+    write(numSamples, [&buffer](float* dest, int offset, int count)
+          { averageChannels(buffer, offset, count, dest); });
 }
 
 void MonoTap::writeSamples(const float* samples, int numSamples)
 {
-    write(numSamples, [samples](int i) { return samples[i]; });
+    write(numSamples, [samples](float* dest, int offset, int count)
+          { std::copy_n(samples + offset, count, dest); });
 }
 
 int MonoTap::read(float* dest, int maxSamples)

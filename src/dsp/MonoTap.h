@@ -35,8 +35,8 @@ public:
     bool isPrepared() const { return prepared.load(std::memory_order_acquire); }
 
 private:
-    template <typename SampleAt>
-    void write(int numSamples, SampleAt&& sampleAt);
+    template <typename FillStretch>
+    void write(int numSamples, FillStretch&& fill);
 
     juce::AbstractFifo fifo;
     std::vector<float> storage;
