@@ -95,7 +95,7 @@ void SubVoice::reset()
 
 bool SubVoice::isIdle(int n, const float* targets) const
 {
-    if (gain != 0.0f || pendingOnset >= 0)
+    if (!isSilent())
         return false;
     return std::none_of(targets, targets + n, [](float t) { return t > 0.0f; });
 }

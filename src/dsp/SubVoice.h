@@ -27,6 +27,8 @@ public:
     /** Phase 0, gain 0, no pending onset; frequency and coefficients stay. */
     void reset();
     float currentGain() const { return gain; }
+    /** Gain 0 and no pending onset: with no target either, rendering adds nothing. */
+    bool isSilent() const { return gain == 0.0f && pendingOnset < 0; }
     float currentFrequency() const { return frequency; }
 
 private:

@@ -38,8 +38,19 @@ void EnvelopeShaper::reset()
 
 float EnvelopeShaper::process(float env, float reference)
 {
+    advance(env, reference);
+    return shapeOf(env);
+}
+
+void EnvelopeShaper::advance(const float* env, int n, float reference)
+{
+    for (int i = 0; i < n; ++i)
+        advance(env[i], reference);
+}
+
+void EnvelopeShaper::advance(float env, float reference)
+{
     const float ratio = reference > minReference ? env / reference : 0.0f;
-    const bool hasCurve = curve != nullptr && curve->valid;
     if (noteActive)
     {
         if (ratio <= offRatio)
@@ -52,12 +63,15 @@ float EnvelopeShaper::process(float env, float reference)
         noteActive = true;
         peak = env;
         // Enter the curve where the learned note had the same relative level.
-        elapsedMs = hasCurve ? curve->timeAtRisingLevel(onRatio) : 0.0f;
+        elapsedMs = hasCurve() ? curve->timeAtRisingLevel(onRatio) : 0.0f;
     }
-
     peak = std::max(env, peak * peakDecay);
+}
+
+float EnvelopeShaper::shapeOf(float env) const
+{
     const float live = peak > minPeak ? std::clamp(env / peak, 0.0f, 1.0f) : 0.0f;
-    if (!hasCurve || !noteActive || elapsedMs >= curve->durationMs)
+    if (!hasCurve() || !noteActive || elapsedMs >= curve->durationMs)
         return live;
     return shapeFromCurve(live);
 }

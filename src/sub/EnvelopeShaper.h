@@ -20,11 +20,18 @@ public:
     void setCurve(const EnvelopeCurve* newCurve) { curve = newCurve; }
     /** One sample: the shape for envelope value env against the level reference. */
     float process(float env, float reference);
+    /** What process does for n samples, without their shapes: only the note's state (start,
+        end, age, peak) moves on, for a block whose shapes nobody needs. */
+    void advance(const float* env, int n, float reference);
+    /** The shape for env, the last sample given. */
+    float shapeOf(float env) const;
     bool isNoteActive() const { return noteActive; }
     /** Forgets the note and the peak. */
     void reset();
 
 private:
+    void advance(float env, float reference);
+    bool hasCurve() const { return curve != nullptr && curve->valid; }
     float shapeFromCurve(float live) const;
 
     double sampleRate = 48000.0;

@@ -124,7 +124,7 @@ void HarmEngine::process(juce::AudioBuffer<float>& buffer, const NoteLevel& note
 
     updatePartialScales(params);
     const float exponent = sustainExponent(params.sustain);
-    computeTargets(n, noteLevel, on, level, exponent, voiceWeights);
+    const bool generated = computeTargets(n, noteLevel, on, level, exponent, voiceWeights);
 
     bool allSilent = true;
     for (int i = 0; i < voiceCount; ++i)
@@ -146,7 +146,10 @@ void HarmEngine::process(juce::AudioBuffer<float>& buffer, const NoteLevel& note
     {
         auto& voice = voices[static_cast<size_t>(i)];
         voice.setTargetFrequency(static_cast<float>(i + 2) * f0);
-        if (voiceWeights[static_cast<size_t>(i)] > 0.0f || voice.currentGain() > ks::audibleGain)
+        // Without targets a silent voice adds nothing: no need to look at them.
+        const bool wanted =
+            voiceWeights[static_cast<size_t>(i)] > 0.0f || voice.currentGain() > ks::audibleGain;
+        if (wanted && (generated || !voice.isSilent()))
             voice.renderAdd(buffer, n, targets[static_cast<size_t>(i)].data());
         gainSquares += voice.currentGain() * voice.currentGain();
     }
@@ -161,13 +164,23 @@ void HarmEngine::updatePartialScales(const Params& params)
     h3Scale += scaleCoef * (s3 - h3Scale);
 }
 
-void HarmEngine::computeTargets(int n, const NoteLevel& noteLevel, bool on, float level,
+bool HarmEngine::computeTargets(int n, const NoteLevel& noteLevel, bool on, float level,
                                 float exponent, const std::array<float, voiceCount>& voiceWeights)
 {
     const LevelReference& levelReference = noteLevel.reference();
     const float* envelope = noteLevel.envelope();
     const bool shaped = std::abs(exponent - 1.0f) > 1e-4f;
     const bool generate = on && levelReference.value() >= ks::minReference;
+    if (!generate)
+    {
+        // Nothing to make: the peak still follows the note, so the shape is right the moment
+        // the engine makes something again; the targets are 0.
+        for (int k = 0; k < n; ++k)
+            envelopePeak = std::max(envelope[static_cast<size_t>(k)], envelopePeak * peakDecay);
+        for (auto& row : targets)
+            std::fill_n(row.begin(), n, 0.0f);
+        return false;
+    }
     std::array<float, voiceCount> weights = voiceWeights;
     weights[0] *= h2Scale;
     weights[1] *= h3Scale;
@@ -179,16 +192,11 @@ void HarmEngine::computeTargets(int n, const NoteLevel& noteLevel, bool on, floa
     {
         const float env = envelope[static_cast<size_t>(k)];
         envelopePeak = std::max(env, envelopePeak * peakDecay);
-        float g = 0.0f;
-        if (generate)
-        {
-            const float gate = levelReference.gateAt(env);
-            float shape = envelopePeak > 1e-6f ? std::clamp(env / envelopePeak, 0.0f, 1.0f) : 0.0f;
-            if (shaped)
-                shape = std::pow(shape, exponent);
-            g = level * gate * shape;
-        }
-        gains[k] = g;
+        const float gate = levelReference.gateAt(env);
+        float shape = envelopePeak > 1e-6f ? std::clamp(env / envelopePeak, 0.0f, 1.0f) : 0.0f;
+        if (shaped)
+            shape = std::pow(shape, exponent);
+        gains[k] = level * gate * shape;
     }
     for (int i = 0; i < voiceCount; ++i)
     {
@@ -197,6 +205,7 @@ void HarmEngine::computeTargets(int n, const NoteLevel& noteLevel, bool on, floa
         for (int k = 0; k < n; ++k)
             row[k] = gains[k] * weight;
     }
+    return true;
 }
 
 void HarmEngine::publish(const dsp::PitchTracker::Estimate& estimate, bool on, float gainSquares)

@@ -90,7 +90,8 @@ public:
 
 private:
     void updatePartialScales(const Params& params);
-    void computeTargets(int n, const NoteLevel& noteLevel, bool on, float level, float exponent,
+    /** The voices' targets for n samples; false when the engine makes nothing (all 0). */
+    bool computeTargets(int n, const NoteLevel& noteLevel, bool on, float level, float exponent,
                         const std::array<float, voiceCount>& voiceWeights);
     void publish(const dsp::PitchTracker::Estimate& estimate, bool on, float gainSquares);
 

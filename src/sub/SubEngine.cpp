@@ -33,6 +33,7 @@ void SubEngine::reset()
 {
     ownLevel.reset();
     subFollower.reset();
+    subBandFollowed = false;
     unisonVoice.reset();
     octaveDownVoice.reset();
     shaper.reset();
@@ -63,7 +64,7 @@ void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, con
     if (decision.active && decision.unisonHz > 0.0f)
         subFollower.setLowpassCutoff(std::clamp(ks::subBandLowpassNoteRatio * decision.unisonHz,
                                                 ks::subBandLowpassMinHz, ks::subBandLowpassMaxHz));
-    subFollower.processInto(mono, subEnvelope.data(), n);
+    followSubBand(mono, n, params.enabled);
 
     const float learned = learnedReference.load(std::memory_order_relaxed);
     const float reference = learned > 0.0f ? learned : level.reference().value();
@@ -75,7 +76,7 @@ void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, con
     shaper.setCurve(curve);
     curveSelected = curve != nullptr;
 
-    computeTargets(n, level, weight, reference, decision, on, params);
+    const bool generated = computeTargets(n, level, weight, reference, decision, on, params);
 
     for (auto* voice : {&unisonVoice, &octaveDownVoice})
         voice->setPhaseOffsetDegrees(params.phaseDegrees);
@@ -88,11 +89,29 @@ void SubEngine::process(juce::AudioBuffer<float>& buffer, const float* mono, con
     }
     unisonVoice.setTargetFrequency(decision.unisonHz);
     octaveDownVoice.setTargetFrequency(decision.octaveDownHz);
-    unisonVoice.renderAdd(buffer, n, unisonTargets.data());
-    octaveDownVoice.renderAdd(buffer, n, octaveDownTargets.data());
+    // Without targets a silent voice adds nothing: no need to look at them.
+    if (generated || !unisonVoice.isSilent())
+        unisonVoice.renderAdd(buffer, n, unisonTargets.data());
+    if (generated || !octaveDownVoice.isSilent())
+        octaveDownVoice.renderAdd(buffer, n, octaveDownTargets.data());
 
     previousDecision = decision;
     publish(decision, estimate, on, params.enabled);
+}
+
+void SubEngine::followSubBand(const float* mono, int n, bool enabled)
+{
+    // Only a switched-on sub reads its band's envelope. A switched-off one lets the follower
+    // rest, and it starts afresh at the switch (its old state would be stale by then).
+    if (!enabled)
+    {
+        subBandFollowed = false;
+        return;
+    }
+    if (!subBandFollowed)
+        subFollower.reset();
+    subBandFollowed = true;
+    subFollower.processInto(mono, subEnvelope.data(), n);
 }
 
 float SubEngine::frequencyWeight(const SubDecision& decision, float hz,
@@ -107,7 +126,7 @@ float SubEngine::frequencyWeight(const SubDecision& decision, float hz,
     return std::clamp(std::log2(std::max(hz, low) / low) / span, 0.0f, 1.0f);
 }
 
-void SubEngine::computeTargets(int n, const NoteLevel& level, float weight, float reference,
+bool SubEngine::computeTargets(int n, const NoteLevel& level, float weight, float reference,
                                const SubDecision& decision, bool on, const Params& params)
 {
     const LevelReference& levelReference = level.reference();
@@ -118,23 +137,32 @@ void SubEngine::computeTargets(int n, const NoteLevel& level, float weight, floa
     const bool generate =
         on && reference >= ks::minReference && levelReference.value() >= ks::minLevelReference;
 
+    if (!generate)
+    {
+        // Nothing to make: the shaper still follows the note, so a sub switched on or a note
+        // coming back above the references finds it where it would be; the targets are 0.
+        shaper.advance(fullEnvelope, n, levelReference.value());
+        if (n > 0)
+            lastShape = shaper.shapeOf(fullEnvelope[static_cast<size_t>(n - 1)]);
+        std::fill_n(unisonTargets.begin(), n, 0.0f);
+        std::fill_n(octaveDownTargets.begin(), n, 0.0f);
+        return false;
+    }
+
     for (int j = 0; j < n; ++j)
     {
         const float env = fullEnvelope[static_cast<size_t>(j)];
         const float shape = shaper.process(env, levelReference.value());
         lastShape = shape;
-        float target = 0.0f;
-        if (generate)
-        {
-            // What the note should have in the sub band, less what the input already has.
-            const float gate = levelReference.gateAt(env);
-            const float need =
-                std::max(0.0f, shape * weight * reference - subEnvelope[static_cast<size_t>(j)]);
-            target = std::min(cfg.maxGain, amount * need) * gate;
-        }
+        // What the note should have in the sub band, less what the input already has.
+        const float gate = levelReference.gateAt(env);
+        const float need =
+            std::max(0.0f, shape * weight * reference - subEnvelope[static_cast<size_t>(j)]);
+        const float target = std::min(cfg.maxGain, amount * need) * gate;
         unisonTargets[static_cast<size_t>(j)] = target * unisonShare;
         octaveDownTargets[static_cast<size_t>(j)] = target * downShare;
     }
+    return true;
 }
 
 void SubEngine::publish(const SubDecision& decision, const dsp::PitchTracker::Estimate& estimate,

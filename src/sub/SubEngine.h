@@ -83,7 +83,9 @@ public:
 private:
     float frequencyWeight(const SubDecision& decision, float hz,
                           const dsp::PlaybackProfile& profile) const;
-    void computeTargets(int n, const NoteLevel& level, float weight, float reference,
+    void followSubBand(const float* mono, int n, bool enabled);
+    /** The voices' targets for n samples; false when the engine makes nothing (all 0). */
+    bool computeTargets(int n, const NoteLevel& level, float weight, float reference,
                         const SubDecision& decision, bool on, const Params& params);
     void publish(const SubDecision& decision, const dsp::PitchTracker::Estimate& estimate, bool on,
                  bool enabled);
@@ -91,6 +93,7 @@ private:
     SubConfig cfg;
     NoteLevel ownLevel; // when run alone
     dsp::EnvelopeFollower subFollower;
+    bool subBandFollowed = false; // the follower ran in the last block
     dsp::SubVoice unisonVoice;
     dsp::SubVoice octaveDownVoice;
     EnvelopeShaper shaper;

@@ -287,6 +287,47 @@ TEST(SubEngine, SwitchedOffPublishesNoNoteAndAddsNothing)
     EXPECT_EQ(peakOf(rig.history), 0.0f);
 }
 
+// A sub switched on in the middle of a note joins it: within 100 ms it adds what a sub that
+// was on all along adds. Its sub-band follower starts afresh at the switch, so for the first
+// tens of ms it sees less sub in the input and adds a little more, never 1.5 dB more.
+TEST(SubEngine, SwitchedOnMidNoteJoinsTheNote)
+{
+    auto on = sameOctave(50.0f);
+    auto off = on;
+    off.enabled = false;
+    SubEngine always;
+    SubEngine switched;
+    EngineRig alwaysRig(rate, block);
+    EngineRig switchedRig(rate, block);
+    for (auto* engine : {&always, &switched})
+    {
+        engine->prepare(rate, block);
+        engine->setLearnedReference(1.0f);
+    }
+    playNote(always, alwaysRig, 60.0f, 0.5f, 0.5, studio, on);
+    playNote(switched, switchedRig, 60.0f, 0.5f, 0.5, studio, off);
+    ASSERT_EQ(peakOf(switchedRig.history), 0.0f);
+
+    const int settled = blocksFor(0.1);
+    const float mostAbove = juce::Decibels::decibelsToGain(1.5f);
+    for (int b = 0; b < blocksFor(0.3); ++b)
+    {
+        alwaysRig.sine(60.0, 0.5f);
+        switchedRig.sine(60.0, 0.5f);
+        alwaysRig.run(always, voicedAt(60.0f), -1, studio, on);
+        switchedRig.run(switched, voicedAt(60.0f), -1, studio, on);
+        // The voices' gains: the switched voice starts in its own phase, so its samples differ.
+        const float steady = always.snapshot().outputGain;
+        const float joined = switched.snapshot().outputGain;
+        ASSERT_GT(steady, 0.01f);
+        EXPECT_LE(joined, steady * mostAbove) << "block " << b;
+        if (b >= settled)
+        {
+            EXPECT_NEAR(joined, steady, 0.01f * steady) << "block " << b;
+        }
+    }
+}
+
 EnvelopeTemplate flatTemplate(int bucket, float level, float durationMs)
 {
     EnvelopeTemplate t;
