@@ -34,6 +34,14 @@ inline constexpr double pitchHarmonicRateFraction = 0.45;
 inline constexpr float pitchSubharmonicShare = 0.8f;
 // Harmonics of the found frequency that the check above weighs.
 inline constexpr int pitchSubharmonicCheckHarmonics = 12;
+// It also moves up an octave when the fundamental is a component of its own an octave under
+// the note (a slapped pop with a thump at half its frequency, which repeats at the thump's
+// period): the odd harmonics above the fundamental hold at most this share of the power of
+// all harmonics above it, and an even one holds at least twice the fundamental's power. A
+// note's own odd harmonics stand far higher (a slapped 55 Hz note's third as high as its
+// fundamental).
+inline constexpr float pitchSubOctaveOddShare = 0.05f;
+inline constexpr float pitchSubOctaveEvenOverFundamental = 2.0f;
 // The confidence falls with the share of the frame's power on the found harmonics: a note
 // holds 0.9 and more, low rumble up to about 0.55, white noise far less.
 inline constexpr float pitchHarmonicityNone = 0.35f;

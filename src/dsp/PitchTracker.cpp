@@ -407,6 +407,8 @@ float PitchTracker::subharmonicCorrection(const PartialGrid& grid)
         total += grid.harmonic(k) * grid.harmonic(k);
     if (!(total > 0.0f))
         return 1.0f;
+    if (fundamentalIsSubOctave(grid))
+        return 2.0f;
     for (const int multiple : {2, 3})
     {
         float part = 0.0f;
@@ -416,6 +418,28 @@ float PitchTracker::subharmonicCorrection(const PartialGrid& grid)
             return static_cast<float>(multiple);
     }
     return 1.0f;
+}
+
+bool PitchTracker::fundamentalIsSubOctave(const PartialGrid& grid)
+{
+    float odd = 0.0f;
+    float even = 0.0f;
+    float strongestEven = 0.0f;
+    for (int k = 2; k <= PartialGrid::checkedHarmonics; ++k)
+    {
+        const float power = grid.harmonic(k) * grid.harmonic(k);
+        if (k % 2 == 0)
+        {
+            even += power;
+            strongestEven = std::max(strongestEven, power);
+        }
+        else
+            odd += power;
+    }
+    const float fundamental = grid.harmonic(1) * grid.harmonic(1);
+    return odd <= ka::pitchSubOctaveOddShare * (odd + even) &&
+           strongestEven >= ka::pitchSubOctaveEvenOverFundamental * fundamental &&
+           strongestEven > 0.0f;
 }
 
 void PitchTracker::amplitudesAt(const double* hz, float* amplitudes, int count) const

@@ -102,6 +102,8 @@ private:
         limit), a few frequencies per pass so their recursions run side by side. */
     void amplitudesAt(const double* hz, float* amplitudes, int count) const;
     static float subharmonicCorrection(const PartialGrid& grid);
+    /** Whether f's fundamental is a component of its own an octave under a note at 2 f. */
+    static bool fundamentalIsSubOctave(const PartialGrid& grid);
 
     using Filter = TransposedBiquad;
 

@@ -445,7 +445,10 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     // and 65 Hz notes): 0.6 % gross errors, 0.2 % octave errors, 96.0 % held notes. A search
     // window centred on the frame's middle instead of its oldest samples: held notes 97.6 %;
     // gross errors 0.8 % (1.0 % from E1), the new ones in frames a few ms before a legato
-    // note's end, whose centred window hears the next note as much as this one.
+    // note's end, whose centred window hears the next note as much as this one. Taking a
+    // fundamental with no odd harmonics above it and an even one 3 dB or more above it for a
+    // thump an octave under the note: dev05's octave pops read right, 0.6 % gross errors
+    // (0.8 % from E1), 0.1 % octave errors, 97.8 % held notes.
     EXPECT_LE(percent(total.grossErrors, total.voicedFrames), 1.0) << "gross errors";
     EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.2) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
@@ -462,7 +465,9 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // 100 ms), 0.2 % octave errors, 92.4 % held notes (hold03's 100 ms runs: a new note needs
     // two analyses); 92.9 % once a note start inside the frame limits the search (hold05 69 %
     // to 76 %); twelve harmonics in the harmonic check: 1.8 % gross errors (hold05 12.1 % to
-    // 5.2 %), 93.2 % held notes; the centred search window: 1.9 %, 95.4 %.
+    // 5.2 %), 93.2 % held notes; the centred search window: 1.9 %, 95.4 %. The thump rule
+    // changes nothing here: 5-10 % of the power above hold05's pops' fundamentals lies on odd
+    // harmonics, as on a note of its own.
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";
