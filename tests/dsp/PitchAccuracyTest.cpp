@@ -57,6 +57,9 @@ struct Score
     // Gross errors where the frame's own stretch of audio, measured offline, sounds what the
     // tracker read: a slapped attack ringing sharp before it settles on the note.
     int grossSoundingInFrame = 0;
+    // Wrong held notes that hold the note the frame's own stretch sounds, in frames that lie
+    // wholly inside their note (so no other note shares the frame).
+    int heldSoundingInFrame = 0;
 
     void add(const Score& s)
     {
@@ -79,6 +82,7 @@ struct Score
         offNominalFrames += s.offNominalFrames;
         grossFromNominal += s.grossFromNominal;
         grossSoundingInFrame += s.grossSoundingInFrame;
+        heldSoundingInFrame += s.heldSoundingInFrame;
     }
 };
 
@@ -149,7 +153,10 @@ double centsBetween(double hz, double referenceHz)
 // The same measure over a single frame's own stretch of audio shows where a note that sounds
 // true as a whole rings sharp in its attack (dev06's slaps start up to 80 cents high and
 // settle within about 50 ms): the column GPEfrm leaves out the gross errors that read what
-// the frame itself sounds. It is shown, not asserted: the targets count those frames.
+// the frame itself sounds, and NOTEfrm counts a held note right that holds the note the
+// frame itself sounds (frames wholly inside their note). They are shown, not asserted: the
+// targets count those frames. (NOTEfrm barely moves: the held notes that are wrong lag a
+// note change, they do not follow a sharp attack.)
 class SoundingPitch
 {
 public:
@@ -278,6 +285,16 @@ Score score(const std::vector<TruthRegion>& regions, const std::vector<NoteRefer
         s.offNominalFrames += reference.offNominal ? 1 : 0;
         s.noteFramesFromE1 += fromE1 ? 1 : 0;
         s.heldCorrect += e.note == referenceNote ? 1 : 0;
+        if (e.note >= 0 && e.note != referenceNote && frame.firstSeconds >= region->onsetSeconds &&
+            frame.lastSeconds <= region->offsetSeconds)
+        {
+            const double inFrame =
+                sounding.over(frame.firstSeconds, frame.lastSeconds, reference.hz);
+            s.heldSoundingInFrame +=
+                e.note == static_cast<int>(std::lround(69.0 + 12.0 * std::log2(inFrame / 440.0)))
+                    ? 1
+                    : 0;
+        }
         s.noteConfident += confident(e) ? 1 : 0;
         if (!e.voiced || !(e.frequencyHz > 0.0f))
             continue;
@@ -336,7 +353,8 @@ void printRow(const std::string& name, const Score& s)
               << percent(s.noiseConfident, s.noiseFrames) << std::setw(6) << s.strayNoteChanges
               << std::setw(6) << s.offNominalFrames << std::setw(8)
               << percent(s.grossFromNominal, s.voicedFrames) << std::setw(8)
-              << percent(s.grossErrors - s.grossSoundingInFrame, s.voicedFrames) << "\n";
+              << percent(s.grossErrors - s.grossSoundingInFrame, s.voicedFrames) << std::setw(9)
+              << percent(s.heldCorrect + s.heldSoundingInFrame, s.noteFrames) << "\n";
 }
 
 std::vector<NoteReference> noteReferences(const std::vector<TruthRegion>& regions,
@@ -371,7 +389,7 @@ void printHeader()
               << std::setw(8) << "VR%" << std::setw(8) << "NOTE%" << std::setw(9) << "FVsil%"
               << std::setw(9) << "FVnoise%" << std::setw(8) << "C-note" << std::setw(8) << "C-sil"
               << std::setw(8) << "C-noise" << std::setw(6) << "stray" << std::setw(6) << "offN"
-              << std::setw(8) << "GPEnom" << std::setw(8) << "GPEfrm"
+              << std::setw(8) << "GPEnom" << std::setw(8) << "GPEfrm" << std::setw(9) << "NOTEfrm"
               << "\n";
 }
 
