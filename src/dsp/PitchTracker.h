@@ -65,10 +65,10 @@ public:
 
 private:
     void analyse();
-    /** Picks the part of the frame the search runs over: all of it, or what follows a note
-        that starts inside it. */
     /** Copies the newest frame out of the ring; returns its summed power. */
     double copyFrame();
+    /** Picks the part of the frame the search runs over: all of it, or what follows a note
+        that starts inside it. */
     void chooseSearchSpan();
     double spanMeanSquare(double framePower) const;
     int spanLength() const { return spanMaxLag + spanWindow; }
