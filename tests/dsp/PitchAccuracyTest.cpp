@@ -395,10 +395,16 @@ void printHeader()
 
 // Tracks and scores every recording of a fixture set, printing one row per file and the
 // set's total, which it returns.
+Score scoreFolder(const juce::File& dir, const juce::String& setName);
+
 Score scoreSet(const juce::String& setName)
 {
+    return scoreFolder(fixturesDirectory().getChildFile(setName), setName);
+}
+
+Score scoreFolder(const juce::File& dir, const juce::String& setName)
+{
     Score total;
-    const auto dir = fixturesDirectory().getChildFile(setName);
     auto wavs = dir.findChildFiles(juce::File::findFiles, false, "*.wav");
     wavs.sort();
     if (wavs.isEmpty())
@@ -471,6 +477,18 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.2) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GE(percent(total.heldCorrect, total.noteFrames), 97.0) << "held note right";
+}
+
+// Any folder of recordings with ground truth beside them, such as a fresh set written by
+// scripts/render-bass-lines.py with another seed: TAVELORN_PITCH_SET_DIR=folder prints its
+// table. Nothing is held; without the variable the test is skipped.
+TEST(PitchAccuracy, FolderFromTheEnvironment)
+{
+    const char* folder = std::getenv("TAVELORN_PITCH_SET_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "TAVELORN_PITCH_SET_DIR is not set";
+    const juce::File dir(folder);
+    scoreFolder(dir, dir.getFileName());
 }
 
 // Bass lines the tracker was never tuned on, all eight programs, notes up to C4.
