@@ -481,12 +481,11 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
 
 // Any folder of recordings with ground truth beside them, such as a fresh set written by
 // scripts/render-bass-lines.py with another seed: TAVELORN_PITCH_SET_DIR=folder prints its
-// table. Nothing is held; without the variable the test is skipped.
-TEST(PitchAccuracy, FolderFromTheEnvironment)
+// table. Nothing is held. A tool, run on request (--gtest_also_run_disabled_tests).
+TEST(PitchAccuracy, DISABLED_FolderFromTheEnvironment)
 {
     const char* folder = std::getenv("TAVELORN_PITCH_SET_DIR");
-    if (folder == nullptr)
-        GTEST_SKIP() << "TAVELORN_PITCH_SET_DIR is not set";
+    ASSERT_NE(folder, nullptr) << "set TAVELORN_PITCH_SET_DIR to a folder of recordings";
     const juce::File dir(folder);
     scoreFolder(dir, dir.getFileName());
 }
