@@ -60,6 +60,15 @@ inline constexpr int pitchHarmonicContrastCount = 3;
 inline constexpr double pitchOnsetBlockSeconds = 0.01;
 inline constexpr float pitchOnsetPowerRise = 10.0f;
 inline constexpr float pitchOnsetLowestHz = 40.0f;
+// Rumble and noise now and then read like a note for one analysis. A reading counts in full
+// when a note starts inside its frame, when one of the two analyses before it had the
+// confidence the engines follow, or when one of them read within this many cents of it; any
+// other counts this share. Rumble's chance readings (up to 0.71) then stay under what the
+// engines follow, while a note swelling in without a pluck counts in full from its second
+// reading.
+inline constexpr float pitchFollowedConfidence = 0.4f;
+inline constexpr float pitchRepeatedReadingCents = 50.0f;
+inline constexpr float pitchUnsupportedWeight = 0.5f;
 
 // Energy windows of the analyzer.
 inline constexpr double energyWindowSeconds = 0.085;

@@ -107,6 +107,7 @@ void PitchTracker::reset()
     lastNote = -1;
     noteRepeats = 0;
     current = {};
+    earlier = {};
 }
 
 void PitchTracker::processBlock(const float* samples, int numSamples)
@@ -209,6 +210,8 @@ void PitchTracker::publishUnvoiced()
 
 void PitchTracker::analyse()
 {
+    earlier[1] = earlier[0];
+    earlier[0] = current;
     const double framePower = copyFrame();
     chooseSearchSpan();
     const double meanSquare = spanMeanSquare(framePower);
@@ -287,7 +290,27 @@ void PitchTracker::analyse()
     // A new note needs two analyses in a row, unless the tracker had no note before.
     const int heldNote = (noteRepeats >= 2 || current.note < 0) ? rounded : current.note;
 
-    current = {true, frequency, midi, heldNote, clarity * harmonicRatio * harmonicWeight};
+    const float continuity = readingIsSupported(frequency) ? 1.0f : ka::pitchUnsupportedWeight;
+    current = {true, frequency, midi, heldNote,
+               clarity * harmonicRatio * harmonicWeight * continuity};
+}
+
+bool PitchTracker::readingIsSupported(float frequency) const
+{
+    // A note starts with a pluck, goes on from an analysis the engines followed, or is read
+    // again; noise does each only by chance.
+    if (spanStart > 0)
+        return true;
+    for (const auto& before : earlier)
+    {
+        if (before.confidence >= ka::pitchFollowedConfidence)
+            return true;
+        if (before.frequencyHz > 0.0f &&
+            std::abs(1200.0f * std::log2(frequency / before.frequencyHz)) <=
+                ka::pitchRepeatedReadingCents)
+            return true;
+    }
+    return false;
 }
 
 float harmonicityWeight(float harmonicShare)

@@ -34,7 +34,7 @@ public:
         float frequencyHz = 0.0f; // 0 when unvoiced
         float midi = 0.0f;        // fractional MIDI note of frequencyHz
         int note = -1;            // MIDI note after the note hold; -1 when unvoiced
-        float confidence = 0.0f;  // clarity x harmonic ratio x harmonicity weight, 0 ... 1
+        float confidence = 0.0f;  // clarity x harmonic ratio x harmonicity x continuity, 0 ... 1
     };
 
     PitchTracker() = default;
@@ -104,6 +104,9 @@ private:
     static float subharmonicCorrection(const PartialGrid& grid);
     /** Whether f's fundamental is a component of its own an octave under a note at 2 f. */
     static bool fundamentalIsSubOctave(const PartialGrid& grid);
+    /** Whether a reading continues a note: a note start inside the searched frame, one of
+        the two analyses before confident enough to follow, or one of them read the same. */
+    bool readingIsSupported(float frequency) const;
 
     using Filter = TransposedBiquad;
 
@@ -135,6 +138,7 @@ private:
     int lastNote = -1;
     int noteRepeats = 0;
     Estimate current;
+    std::array<Estimate, 2> earlier{}; // the two analyses before the newest, newest first
 };
 
 /** How far a frame counts as a note by the share of its power on the harmonics of the found

@@ -440,7 +440,12 @@ Score scoreFolder(const juce::File& dir, const juce::String& setName)
 // analysis alone, and what the engines act on (voiced, confidence 0.4 or more) is nearly every
 // note frame, hardly any noise frame and no silence frame. Rumble read as a 20-35 Hz note was
 // most of the noise taken for notes (1.1 % dev, 1.9 % held out) until the confidence also
-// weighed how far the first harmonics stand above the gaps between them (0.5 % each).
+// weighed how far the first harmonics stand above the gaps between them (0.5 % each). A
+// reading that no pluck, followed analysis or repeated reading supports counts half: noise
+// followed 1.1 to 0.5 % (dev), 0.5 to 0.0 % (held out), 2.9 and 0.9 to 0.0 % (two fresh
+// sets). Notes followed 98.4 to 98.2 % (dev), 97.8 to 97.6 % (held out), 98.1 to 97.6 % and
+// 98.0 to 97.2 % (fresh sets): 7 of the 21 note frames given up read a wrong note anyway, most
+// of the rest are slapped pops whose thump was read without confidence just before.
 void expectVoicingAndHold(const Score& total)
 {
     EXPECT_EQ(total.silenceVoiced, 0) << "voiced frames in digital silence";

@@ -257,33 +257,111 @@ TEST(PitchTracker, BandLimitedNoiseIsNotConfident)
     }
 }
 
-// Low rumble (white noise through two one-pole low-passes at 150 Hz) holds most of its power
-// where bass notes are, so the difference search finds "periods" in it; the share of its power
-// on the found harmonics stays low, and so does the confidence the engines act on.
-TEST(PitchTracker, LowRumbleIsNotConfident)
+// Low rumble: white noise through two one-pole low-passes at 150 Hz, which holds most of its
+// power where bass notes are.
+struct Rumble
 {
-    PitchTracker tracker;
-    tracker.prepare(48000.0);
-    std::mt19937 random(11);
-    std::normal_distribution<float> noise(0.0f, 0.3f);
+    explicit Rumble(unsigned seed, float whiteLevel = 0.3f)
+        : random(seed)
+        , noise(0.0f, whiteLevel)
+    {
+    }
+
+    float next()
+    {
+        stage1 = (1.0f - pole) * noise(random) + pole * stage1;
+        stage2 = (1.0f - pole) * stage1 + pole * stage2;
+        return stage2;
+    }
+
+    std::mt19937 random;
+    std::normal_distribution<float> noise;
     const float pole = static_cast<float>(std::exp(-twoPi * 150.0 / 48000.0));
     float stage1 = 0.0f;
     float stage2 = 0.0f;
-    std::vector<float> samples(2400);
+};
+
+// The difference search finds "periods" in rumble, and now and then one analysis of it looks
+// like a low note. A note starts with a pluck, goes on from an analysis the engines followed,
+// or reads the same pitch again; a reading that does none of these counts half, so rumble's
+// chance readings stay under what the engines act on: 67 of these 3200 analyses were
+// confident before, 12 with it.
+TEST(PitchTracker, LowRumbleIsNotConfident)
+{
+    int analyses = 0;
     int confident = 0;
-    for (int a = 0; a < 100; ++a)
+    for (unsigned seed = 1; seed <= 8; ++seed)
     {
-        for (auto& s : samples)
+        PitchTracker tracker;
+        tracker.prepare(48000.0);
+        Rumble rumble(seed);
+        std::vector<float> samples(2400);
+        for (int a = 0; a < 400; ++a)
         {
-            stage1 = (1.0f - pole) * noise(random) + pole * stage1;
-            stage2 = (1.0f - pole) * stage1 + pole * stage2;
-            s = stage2;
+            for (auto& s : samples)
+                s = rumble.next();
+            tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
+            const auto e = tracker.getCurrent();
+            confident += e.voiced && e.confidence >= 0.4f ? 1 : 0;
+            ++analyses;
         }
-        tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
-        const auto e = tracker.getCurrent();
-        confident += e.voiced && e.confidence >= 0.4f ? 1 : 0;
     }
-    EXPECT_LE(confident, 2) << "of 100 analyses";
+    EXPECT_LE(confident, analyses / 200) << "confident analyses of " << analyses;
+}
+
+// A note coming out of rumble is followed at once when it is plucked, and from the second
+// reading of it when it swells in without a pluck.
+TEST(PitchTracker, NoteOutOfRumbleIsFollowed)
+{
+    struct Case
+    {
+        const char* name;
+        int swellAnalyses;  // 0: the note starts at full level
+        int firstConfident; // the first analysis after the note's start the engines follow
+    };
+    // The swell's first reading follows one of the rumble, so it only counts once repeated.
+    for (const Case c : {Case{"plucked", 0, 0}, Case{"swelling in over 300 ms", 6, 2}})
+    {
+        PitchTracker tracker;
+        tracker.prepare(48000.0);
+        Rumble rumble(3);
+        const int hop = tracker.hopSize() * tracker.decimationFactor();
+        std::vector<float> samples(static_cast<size_t>(hop));
+        const auto feedRumble = [&](int analyses)
+        {
+            for (int a = 0; a < analyses; ++a)
+            {
+                for (auto& s : samples)
+                    s = rumble.next();
+                tracker.processBlock(samples.data(), hop);
+            }
+        };
+        feedRumble(20);
+
+        const double hz = tavelorn::dsp::midiToFreq(28.0f);
+        const int swellSamples = c.swellAnalyses * hop;
+        int n = 0;
+        for (int a = 0; a < 12; ++a)
+        {
+            for (auto& s : samples)
+            {
+                const float level =
+                    swellSamples > 0 ? std::min(1.0f, static_cast<float>(n) / swellSamples) : 1.0f;
+                const double phase = twoPi * hz * n / 48000.0;
+                s = rumble.next() +
+                    level * static_cast<float>(0.3 * std::sin(phase) + 0.2 * std::sin(2.0 * phase) +
+                                               0.1 * std::sin(3.0 * phase));
+                ++n;
+            }
+            tracker.processBlock(samples.data(), hop);
+            const auto e = tracker.getCurrent();
+            if (a >= c.firstConfident)
+            {
+                EXPECT_NEAR(e.frequencyHz, hz, 0.01 * hz) << c.name << ", analysis " << a;
+                EXPECT_GE(e.confidence, 0.4f) << c.name << ", analysis " << a;
+            }
+        }
+    }
 }
 
 // A slapped note can carry content between and below its harmonics, so that the waveform
