@@ -475,6 +475,12 @@ void SurfaceTexture::draw(juce::Graphics& g) const
 
 namespace
 {
+// A repaint's rows are short and between two repaints the picture and the texture have left
+// the cache: blending row by row, each row waits for memory. Asking for the rows a few ahead
+// while blending one keeps them coming (a third faster in the running window).
+constexpr int rowsFetchedAhead = 3;
+constexpr int cacheLineBytes = 64;
+
 // The framework's blend of a premultiplied colour byte s with opacity a over a byte d,
 // min(255, s + (d * (256 - a) >> 8)), with d * (256 - a) >> 8 written as
 // d - ceil(d * a / 256) so that every term fits 16 bits: a loop the compiler vectorises.
@@ -490,6 +496,16 @@ void blendRow(juce::uint8* __restrict dest, const juce::uint8* __restrict colour
     }
 }
 } // namespace
+
+void SurfaceTexture::fetchRow(const juce::uint8* picture, size_t offset, int count) const
+{
+    for (int i = 0; i < count; i += cacheLineBytes)
+    {
+        __builtin_prefetch(picture + i, 1);
+        __builtin_prefetch(colourBytes.data() + offset + static_cast<size_t>(i));
+        __builtin_prefetch(alphaBytes.data() + offset + static_cast<size_t>(i));
+    }
+}
 
 bool SurfaceTexture::blendOver(juce::Image& picture, const juce::RectangleList<int>& areas) const
 {
@@ -508,6 +524,10 @@ bool SurfaceTexture::blendOver(juce::Image& picture, const juce::RectangleList<i
         {
             const auto offset =
                 static_cast<size_t>(y) * rowBytes + static_cast<size_t>(3 * area.getX());
+            if (y + rowsFetchedAhead < area.getBottom())
+                fetchRow(pixels.getPixelPointer(area.getX(), y + rowsFetchedAhead),
+                         offset + static_cast<size_t>(rowsFetchedAhead) * rowBytes,
+                         3 * area.getWidth());
             blendRow(pixels.getPixelPointer(area.getX(), y), colourBytes.data() + offset,
                      alphaBytes.data() + offset, 3 * area.getWidth());
         }

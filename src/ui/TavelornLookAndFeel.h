@@ -77,6 +77,8 @@ private:
     void addGrain();
     void addVignette();
     void layOutBytes();
+    /** Asks for count bytes of a picture row and the texture bytes at offset to be cached. */
+    void fetchRow(const juce::uint8* picture, size_t offset, int count) const;
 
     juce::Image image;
     // Per byte of an RGB row: the texture's premultiplied colour byte and its opacity.
