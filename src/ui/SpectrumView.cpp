@@ -31,8 +31,12 @@ constexpr float inputThickness = 1.4f;
 constexpr float outputThickness = 1.6f;
 constexpr std::array<float, 2> dash{4.0f, 3.0f};
 // A moved trace repaints in runs of this many pixel columns, each only as high as the trace
-// goes in it.
-constexpr int traceRunColumns = 220;
+// goes in it. Narrower runs repaint less (110 columns: 6.5 % of the window per tick while
+// playing, 220: 8.2 %) but cut the repaint into more rectangles to clip against. In a running
+// window the picture and its texture come from memory at every repaint, so the area costs
+// more than in a benchmark that repaints the same picture again and again: there 110 and 220
+// cost the same, in the standalone 110 costs less.
+constexpr int traceRunColumns = 110;
 // Moved runs are repainted as one rectangle around them when it is at most this much larger.
 constexpr double coalesceAllowance = 1.25;
 // A trace is filled in batches of this many pixel columns: each batch's scanline table spans
