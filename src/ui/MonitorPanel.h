@@ -7,6 +7,7 @@
 #include "ui/NoteWaveformStrip.h"
 #include "ui/SpectrumFFT.h"
 #include "ui/SpectrumView.h"
+#include "ui/UiConstants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -182,9 +183,9 @@ private:
     monitor::NoteWaveformRing::Snapshot inputSnapshot;
     monitor::NoteWaveformRing::Snapshot outputSnapshot;
 
-    SpectrumFFT outputSpectrum;
+    SpectrumFFT outputSpectrum{k::ui::spectrumMaxHz};
     // The input spectrum is computed the same way over its own ring.
-    SpectrumFFT inputSpectrum;
+    SpectrumFFT inputSpectrum{k::ui::spectrumMaxHz};
     std::vector<float> readBuffer;
     const std::vector<float> emptySpec;
 

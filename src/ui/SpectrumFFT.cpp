@@ -33,8 +33,9 @@ static_assert(2.0f * inaudibleSample <
 
 } // namespace
 
-SpectrumFFT::SpectrumFFT()
-    : halfFft(kui::spectrumFftOrder - 1)
+SpectrumFFT::SpectrumFFT(float highest)
+    : highestHz(highest)
+    , halfFft(kui::spectrumFftOrder - 1)
     , ring(fftSize, 0.0f)
     , window(fftSize)
     , unwrapped(fftSize, 0.0f)
@@ -82,6 +83,7 @@ void SpectrumFFT::compute(double sampleRate)
         return;
 
     binWidthHz = static_cast<float>(sampleRate / fftSize);
+    useBins(binsShownAt(sampleRate));
     // A ring of digital silence transforms to nothing; once every level has fallen to what
     // nothing reads, another transform would change nothing (an idle input costs no work).
     const bool ringSilent = zeroRun >= fftSize;
@@ -98,30 +100,54 @@ void SpectrumFFT::compute(double sampleRate)
         // A ring of digital silence transforms to exact zeros: every bin reads what nothing
         // reads, without the transform (the levels still fall to it after a sound).
         if (ringSilent)
-            std::fill(transformDb.begin(), transformDb.end(), silenceDb);
+            std::fill_n(transformDb.begin(), usedBins, silenceDb);
         else
             transformToDb();
         transformCurrent = true;
     }
     bool settled = true;
-    for (int bin = 0; bin < binCount; ++bin)
+    for (int bin = 0; bin < usedBins; ++bin)
     {
         const auto idx = static_cast<size_t>(bin);
         levels[idx] = std::max(transformDb[idx], levels[idx] - kui::spectrumPeakFallDb);
         settled = settled && levels[idx] == transformDb[idx];
     }
     settledOnTransform = settled;
-    settledOnSilence = ringSilent && std::all_of(levels.begin(), levels.end(),
+    settledOnSilence = ringSilent && std::all_of(levels.begin(), levels.begin() + usedBins,
                                                  [](float db) { return db <= silenceDb; });
+}
+
+int SpectrumFFT::binsShownAt(double sampleRate) const
+{
+    const double binHz = sampleRate / fftSize;
+    // One bin past the highest frequency, for the interpolation there, in whole lanes.
+    const double shown = std::ceil(static_cast<double>(highestHz) / binHz) + 2.0;
+    if (!(shown < binCount))
+        return binCount;
+    const int lanes = (static_cast<int>(shown) + dsp::laneCount - 1) / dsp::laneCount;
+    return std::min(binCount, lanes * dsp::laneCount);
+}
+
+void SpectrumFFT::useBins(int count)
+{
+    if (count == usedBins)
+        return;
+    usedBins = count;
+    std::fill(levels.begin() + count, levels.end(), kui::spectrumFloorDb);
+    std::fill(transformDb.begin() + count, transformDb.end(), kui::spectrumFloorDb);
+    // The bins coming into use have no transform yet.
+    transformCurrent = false;
+    settledOnSilence = false;
 }
 
 void SpectrumFFT::transformToDb()
 {
     transformWindowed();
     static_assert(binCount % dsp::laneCount == 0);
+    jassert(usedBins % dsp::laneCount == 0);
     const dsp::Float4 epsilon = dsp::splat(magnitudeEpsilon);
     const dsp::Float4 largest = dsp::splat(std::numeric_limits<float>::max());
-    for (int bin = 0; bin < binCount; bin += dsp::laneCount)
+    for (int bin = 0; bin < usedBins; bin += dsp::laneCount)
     {
         const auto idx = static_cast<size_t>(bin);
         const dsp::Float4 x =
@@ -157,7 +183,7 @@ void SpectrumFFT::transformWindowed()
     // the odd samples' (Z[k] - conj Z[-k]) / 2i, and the whole X[k] = E[k] + e^(-2 pi i k/N) O[k].
     // Written out in real arithmetic: the library's complex product and absolute value guard
     // against overflow and cost several times more, for values that never come near it.
-    for (size_t k = 0; k < static_cast<size_t>(binCount); ++k)
+    for (size_t k = 0; k < static_cast<size_t>(usedBins); ++k)
     {
         const size_t mirror = (static_cast<size_t>(binCount) - k) % binCount;
         const Complex z{packedRe[k], packedIm[k]};

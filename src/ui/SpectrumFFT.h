@@ -3,20 +3,25 @@
 #include "dsp/LaneFFT.h"
 
 #include <complex>
+#include <limits>
 #include <vector>
 
 namespace tavelorn::ui
 {
 /** The newest 8192 samples of a signal and a smoothed magnitude spectrum of them: each
     computation lets a bin fall by at most 4 dB, so peaks linger and fade out in about a second
-    at the monitor's refresh rate. Message thread only. */
+    at the monitor's refresh rate. Only the bins up to the highest frequency its plots show are
+    computed (the transform is needed whole, its magnitudes, decibels and fall are not). Message
+    thread only. */
 class SpectrumFFT
 {
 public:
     static constexpr int fftSize = 1 << 13;
     static constexpr int binCount = fftSize / 2;
 
-    SpectrumFFT();
+    /** Levels are computed up to highestHz and a bin beyond, for a plot that interpolates
+        there; the bins above stay at the floor. */
+    explicit SpectrumFFT(float highestHz = std::numeric_limits<float>::infinity());
 
     /** Appends n samples to the ring, overwriting the oldest. */
     void push(const float* samples, int n);
@@ -25,7 +30,7 @@ public:
         falling to the picture they had, and once there a computation costs nothing. */
     void compute(double sampleRate);
 
-    /** binCount levels in dB (-120 until computed). */
+    /** binCount levels in dB (-120 until computed, and above the highest frequency). */
     const std::vector<float>& spectrum() const { return levels; }
     /** Width of one bin in Hz (0 until computed). */
     float binHz() const { return binWidthHz; }
@@ -33,6 +38,10 @@ public:
 private:
     using Complex = std::complex<float>;
 
+    /** How many bins from 0 hold the frequencies up to the highest one at a rate. */
+    int binsShownAt(double sampleRate) const;
+    /** Starts computing that many bins: those above return to the floor. */
+    void useBins(int count);
     /** The windowed ring's levels in dB into transformDb. */
     void transformToDb();
     /** The magnitudes of bins 0 .. binCount-1 of the windowed ring into magnitudes. */
@@ -40,6 +49,8 @@ private:
 
     // A real transform of fftSize samples is done as a complex one of half the size over the
     // even and odd samples, then split: half the work of a real-only path.
+    const float highestHz;
+    int usedBins = binCount;
     dsp::LaneFFT halfFft;
     std::vector<float> ring;
     int writeIndex = 0;

@@ -5,6 +5,7 @@
 #include "ui/EqSection.h"
 #include "ui/HarmSection.h"
 #include "ui/SatSection.h"
+#include "ui/SetupPlot.h"
 #include "ui/SpectrumFFT.h"
 #include "ui/SubSection.h"
 #include "ui/WideSection.h"
@@ -103,9 +104,9 @@ private:
     ChainRow chainRow;
 
     // Analysis; declared before the sections, whose plots point into the spectra.
-    SpectrumFFT inputFft;
-    SpectrumFFT outputFft;
-    SpectrumFFT postEqFft;
+    SpectrumFFT inputFft{setupPlot::highEdgeHz};
+    SpectrumFFT outputFft{setupPlot::highEdgeHz};
+    SpectrumFFT postEqFft{setupPlot::highEdgeHz};
     std::vector<float> tapBuffer;
 
     SubSection sub;

@@ -94,6 +94,51 @@ TEST(SpectrumFFT, BinsMatchADirectTransform)
     }
 }
 
+// A spectrum computed only as high as its plot shows reads what the whole one reads up to
+// there and a bin beyond, and the floor above. At a lower rate the same frequencies take more
+// bins, and a rate change brings them into use at the next computation.
+TEST(SpectrumFFT, ComputesOnlyUpToTheHighestFrequencyShown)
+{
+    constexpr float highestHz = 1000.0f;
+    // Above the highest frequency at 48 kHz, below it (at 950 Hz) at 24 kHz.
+    constexpr double toneHz = 1900.0;
+    auto samples = sine(55.0, 0.5f, SpectrumFFT::fftSize);
+    for (int i = 0; i < SpectrumFFT::fftSize; ++i)
+        samples[static_cast<size_t>(i)] +=
+            0.2f *
+            static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * toneHz * i / rate));
+    const auto lastShownAt = [](double sampleRate)
+    { return static_cast<int>(std::ceil(highestHz / (sampleRate / SpectrumFFT::fftSize))) + 1; };
+
+    for (const double sampleRate : {rate, rate / 2.0})
+    {
+        SCOPED_TRACE(sampleRate);
+        SpectrumFFT whole;
+        SpectrumFFT shown(highestHz);
+        for (auto* fft : {&whole, &shown})
+        {
+            fft->push(samples.data(), static_cast<int>(samples.size()));
+            fft->compute(sampleRate);
+        }
+        const int lastShown = lastShownAt(sampleRate);
+        for (int bin = 0; bin <= lastShown; ++bin)
+            ASSERT_EQ(shown.spectrum()[static_cast<size_t>(bin)],
+                      whole.spectrum()[static_cast<size_t>(bin)])
+                << bin;
+        for (int bin = lastShown + 8; bin < SpectrumFFT::binCount; ++bin)
+            ASSERT_EQ(shown.spectrum()[static_cast<size_t>(bin)], -120.0f) << bin;
+    }
+
+    SpectrumFFT changingRate(highestHz);
+    changingRate.push(samples.data(), static_cast<int>(samples.size()));
+    changingRate.compute(rate);
+    const auto toneBin = static_cast<size_t>(std::lround(toneHz / changingRate.binHz()));
+    EXPECT_EQ(changingRate.spectrum()[toneBin], -120.0f);
+    changingRate.compute(rate / 2.0);
+    // The 0.2 peak tone reads -14 dB in its bin.
+    EXPECT_NEAR(changingRate.spectrum()[toneBin], -14.0f, 1.0f);
+}
+
 TEST(SpectrumFFT, PeaksFallFourDbPerComputation)
 {
     constexpr int bin = 40;
