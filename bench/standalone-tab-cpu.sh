@@ -4,7 +4,10 @@
 # virtual display, each tab selected in turn with a click on the tab bar and measured for a
 # while after it settled, three times over, then once more each with the input disconnected.
 # Prints the whole process's and the message thread's share of one core per reading.
-#   standalone-tab-cpu.sh APP [SECONDS]
+#   standalone-tab-cpu.sh APP [SECONDS] [LAUNCHES]
+# On a shared virtual machine the readings of one launch agree with each other while whole
+# launches of the same build differ by a point or more: with LAUNCHES above 1 the app is
+# started that many times and the medians over the launches' means end the output.
 # Runs itself again inside xvfb-run, which owns the virtual display's lifetime.
 # Installs xdotool when it is missing.
 if [ "${1:-}" != "--inside" ]; then
@@ -13,7 +16,40 @@ if [ "${1:-}" != "--inside" ]; then
         if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends xdotool
     fi
-    exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" --inside "$@"
+    launches=${3:-1}
+    if [ "$launches" -le 1 ]; then
+        exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" --inside "$@"
+    fi
+    all=$(mktemp)
+    trap 'rm -f "$all"' EXIT
+    for launch in $(seq 1 "$launches"); do
+        echo "launch $launch"
+        xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" --inside "$1" "${2:-20}" |
+            tee /dev/stderr | sed "s/^/$launch /" >>"$all"
+    done 2>&1
+    # Per launch and tab the mean of its readings, then per tab the median over the launches.
+    awk '/process/ {
+            tab = $2; for (i = 3; $i != "process"; i++) tab = tab " " $i
+            key = $1 SUBSEP tab; p[key] += $(i + 1); m[key] += $(i + 5); n[key]++
+            if (!(tab in seen)) { seen[tab] = 1; order[++tabs] = tab }
+         }
+         function median(list, count,    i, j, t) {
+            for (i = 2; i <= count; i++)
+                for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
+            return count % 2 ? list[(count + 1) / 2] : (list[count / 2] + list[count / 2 + 1]) / 2
+         }
+         END {
+            print "median over launches of each launch'"'"'s mean:"
+            for (t = 1; t <= tabs; t++) {
+                count = 0
+                for (key in n) {
+                    split(key, parts, SUBSEP)
+                    if (parts[2] == order[t]) { count++; ps[count] = p[key] / n[key]; ms[count] = m[key] / n[key] }
+                }
+                printf "%-18s process %5.1f %%   message thread %5.1f %%\n", order[t], median(ps, count), median(ms, count)
+            }
+         }' "$all"
+    exit 0
 fi
 shift
 source "$(dirname "$0")/../tests/e2e/e2e-common.sh"
