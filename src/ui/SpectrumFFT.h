@@ -44,13 +44,13 @@ private:
     void useBins(int count);
     /** The windowed ring's levels in dB into transformDb. */
     void transformToDb();
-    /** The magnitudes of bins 0 .. binCount-1 of the windowed ring into magnitudes. */
+    /** The magnitudes of the bins in use of the windowed ring into magnitudes. */
     void transformWindowed();
 
+    const float highestHz;
+    int usedBins = binCount; // the bins from 0 computed at the current rate
     // A real transform of fftSize samples is done as a complex one of half the size over the
     // even and odd samples, then split: half the work of a real-only path.
-    const float highestHz;
-    int usedBins = binCount;
     dsp::LaneFFT halfFft;
     std::vector<float> ring;
     int writeIndex = 0;
