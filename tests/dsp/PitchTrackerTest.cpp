@@ -261,9 +261,8 @@ TEST(PitchTracker, BandLimitedNoiseIsNotConfident)
 // power where bass notes are.
 struct Rumble
 {
-    explicit Rumble(unsigned seed, float whiteLevel = 0.3f)
+    explicit Rumble(unsigned seed)
         : random(seed)
-        , noise(0.0f, whiteLevel)
     {
     }
 
@@ -275,7 +274,7 @@ struct Rumble
     }
 
     std::mt19937 random;
-    std::normal_distribution<float> noise;
+    std::normal_distribution<float> noise{0.0f, 0.3f};
     const float pole = static_cast<float>(std::exp(-twoPi * 150.0 / 48000.0));
     float stage1 = 0.0f;
     float stage2 = 0.0f;
@@ -327,16 +326,12 @@ TEST(PitchTracker, NoteOutOfRumbleIsFollowed)
         Rumble rumble(3);
         const int hop = tracker.hopSize() * tracker.decimationFactor();
         std::vector<float> samples(static_cast<size_t>(hop));
-        const auto feedRumble = [&](int analyses)
+        for (int a = 0; a < 20; ++a)
         {
-            for (int a = 0; a < analyses; ++a)
-            {
-                for (auto& s : samples)
-                    s = rumble.next();
-                tracker.processBlock(samples.data(), hop);
-            }
-        };
-        feedRumble(20);
+            for (auto& s : samples)
+                s = rumble.next();
+            tracker.processBlock(samples.data(), hop);
+        }
 
         const double hz = tavelorn::dsp::midiToFreq(28.0f);
         const int swellSamples = c.swellAnalyses * hop;
