@@ -290,12 +290,12 @@ void PitchTracker::analyse()
     // A new note needs two analyses in a row, unless the tracker had no note before.
     const int heldNote = (noteRepeats >= 2 || current.note < 0) ? rounded : current.note;
 
-    const float continuity = readingIsSupported(frequency) ? 1.0f : ka::pitchUnsupportedWeight;
+    const float continuity = readingIsSupported(midi) ? 1.0f : ka::pitchUnsupportedWeight;
     current = {true, frequency, midi, heldNote,
                clarity * harmonicRatio * harmonicWeight * continuity};
 }
 
-bool PitchTracker::readingIsSupported(float frequency) const
+bool PitchTracker::readingIsSupported(float midi) const
 {
     // A note starts with a pluck, goes on from an analysis the engines followed, or is read
     // again; noise does each only by chance.
@@ -305,9 +305,8 @@ bool PitchTracker::readingIsSupported(float frequency) const
     {
         if (before.confidence >= ka::pitchFollowedConfidence)
             return true;
-        if (before.frequencyHz > 0.0f &&
-            std::abs(1200.0f * std::log2(frequency / before.frequencyHz)) <=
-                ka::pitchRepeatedReadingCents)
+        // A semitone is 100 cents.
+        if (before.voiced && 100.0f * std::abs(midi - before.midi) <= ka::pitchRepeatedReadingCents)
             return true;
     }
     return false;

@@ -104,9 +104,10 @@ private:
     static float subharmonicCorrection(const PartialGrid& grid);
     /** Whether f's fundamental is a component of its own an octave under a note at 2 f. */
     static bool fundamentalIsSubOctave(const PartialGrid& grid);
-    /** Whether a reading continues a note: a note start inside the searched frame, one of
-        the two analyses before confident enough to follow, or one of them read the same. */
-    bool readingIsSupported(float frequency) const;
+    /** Whether a reading (fractional MIDI note) continues a note: a note start inside the
+        searched frame, one of the two analyses before confident enough to follow, or one of
+        them read the same. */
+    bool readingIsSupported(float midi) const;
 
     using Filter = TransposedBiquad;
 
