@@ -60,6 +60,9 @@ inline constexpr int pitchHarmonicContrastCount = 3;
 inline constexpr double pitchOnsetBlockSeconds = 0.01;
 inline constexpr float pitchOnsetPowerRise = 10.0f;
 inline constexpr float pitchOnsetLowestHz = 40.0f;
+// A note start closer to the frame's end than this (a five-string's low B has a 32 ms period)
+// cannot be read yet: the search runs over what sounded before it instead.
+inline constexpr double pitchOnsetUnreadableSeconds = 0.03;
 // Rumble and noise now and then read like a note for one analysis. A reading counts in full
 // when a note starts inside its frame, when one of the two analyses before it had the
 // confidence the engines follow, or when one of them read within this many cents of it; any

@@ -167,38 +167,67 @@ double PitchTracker::copyFrame()
     return sumSquares;
 }
 
-void PitchTracker::chooseSearchSpan()
+void PitchTracker::chooseSearchSpan(double framePower)
 {
-    spanStart = 0;
-    spanMaxLag = maxLag;
-    spanWindow = windowSize;
-
     const int n = frameLength();
     const int shortestSpan =
         2 *
         static_cast<int>(std::ceil(decimatedRate / static_cast<double>(ka::pitchOnsetLowestHz)));
+    const auto unreadable =
+        static_cast<int>(std::lround(decimatedRate * ka::pitchOnsetUnreadableSeconds));
+    int newestRoomyStart = 0; // the newest note start that leaves room for a search after it
+    int unreadableStart = 0;  // the first one too close to the frame's end to read at all
     double loudestBefore = powerAtBlockEnd.empty() ? 0.0 : powerAtBlockEnd[0];
     for (size_t b = 1; b < powerAtBlockEnd.size(); ++b)
     {
         const double power = powerAtBlockEnd[b] - powerAtBlockEnd[b - 1];
         const int blockStart = static_cast<int>(b) * onsetBlockSamples;
-        if (power > ka::pitchOnsetPowerRise * loudestBefore && n - blockStart >= shortestSpan)
-            spanStart = blockStart; // the newest note start that leaves room for a search
+        if (power > ka::pitchOnsetPowerRise * loudestBefore)
+        {
+            if (n - blockStart >= shortestSpan)
+                newestRoomyStart = blockStart;
+            else if (n - blockStart < unreadable && unreadableStart == 0)
+                unreadableStart = blockStart;
+        }
         loudestBefore = std::max(loudestBefore, power);
     }
-    if (spanStart == 0)
+    spanPlacedByNoteStart = newestRoomyStart > 0 || unreadableStart > 0;
+
+    // Mixed in, the attack of a note that has only just started pulls the reading off both
+    // notes; what sounded before it is what the frame holds (unless that was silence).
+    const bool searchBeforeStart =
+        unreadableStart - newestRoomyStart >= shortestSpan &&
+        meanSquareBetween(newestRoomyStart, unreadableStart, framePower) >=
+            settings.minRms * settings.minRms;
+    setSpan(newestRoomyStart, searchBeforeStart ? unreadableStart : n);
+}
+
+void PitchTracker::setSpan(int start, int end)
+{
+    spanStart = start;
+    if (start == 0 && end == frameLength())
+    {
+        spanMaxLag = maxLag;
+        spanWindow = windowSize;
         return;
-    const int length = n - spanStart;
+    }
+    const int length = end - start;
     spanMaxLag = std::min(maxLag, length / 2);
     spanWindow = length - spanMaxLag;
 }
 
-double PitchTracker::spanMeanSquare(double framePower) const
+double PitchTracker::powerBefore(int sample, double framePower) const
 {
-    if (spanStart == 0)
-        return framePower / frameLength();
-    const auto blocksBefore = static_cast<size_t>(spanStart / onsetBlockSamples);
-    return (framePower - powerAtBlockEnd[blocksBefore - 1]) / spanLength();
+    if (sample <= 0)
+        return 0.0;
+    if (sample >= frameLength())
+        return framePower;
+    return powerAtBlockEnd[static_cast<size_t>(sample / onsetBlockSamples) - 1];
+}
+
+double PitchTracker::meanSquareBetween(int start, int end, double framePower) const
+{
+    return (powerBefore(end, framePower) - powerBefore(start, framePower)) / (end - start);
 }
 
 void PitchTracker::publishUnvoiced()
@@ -213,8 +242,8 @@ void PitchTracker::analyse()
     earlier[1] = earlier[0];
     earlier[0] = current;
     const double framePower = copyFrame();
-    chooseSearchSpan();
-    const double meanSquare = spanMeanSquare(framePower);
+    chooseSearchSpan(framePower);
+    const double meanSquare = meanSquareBetween(spanStart, spanStart + spanLength(), framePower);
     if (std::sqrt(meanSquare) < settings.minRms)
     {
         publishUnvoiced();
@@ -299,7 +328,7 @@ bool PitchTracker::readingIsSupported(float midi) const
 {
     // A note starts with a pluck, goes on from an analysis the engines followed, or is read
     // again; noise does each only by chance.
-    if (spanStart > 0)
+    if (spanPlacedByNoteStart)
         return true;
     for (const auto& before : earlier)
     {

@@ -67,10 +67,13 @@ private:
     void analyse();
     /** Copies the newest frame out of the ring; returns its summed power. */
     double copyFrame();
-    /** Picks the part of the frame the search runs over: all of it, or what follows a note
-        that starts inside it. */
-    void chooseSearchSpan();
-    double spanMeanSquare(double framePower) const;
+    /** Picks the part of the frame the search runs over: all of it, what follows a note that
+        starts inside it, or what precedes a note that starts too late to be read. */
+    void chooseSearchSpan(double framePower);
+    void setSpan(int start, int end);
+    /** The frame's summed power up to a sample on an onset block boundary (or its end). */
+    double powerBefore(int sample, double framePower) const;
+    double meanSquareBetween(int start, int end, double framePower) const;
     int spanLength() const { return spanMaxLag + spanWindow; }
     const float* spanData() const { return frame.data() + spanStart; }
     void publishUnvoiced();
@@ -129,10 +132,11 @@ private:
     int windowSize = 400;
     int onsetBlockSamples = 80;
     // The part of the frame the current analysis searches (all of it unless a note starts
-    // inside the frame).
+    // inside the frame), and whether a note start placed it.
     int spanStart = 0;
     int spanMaxLag = 400;
     int spanWindow = 400;
+    bool spanPlacedByNoteStart = false;
     std::vector<float> frame;
     std::vector<double> powerAtBlockEnd; // the frame's summed power at each onset block's end
     std::vector<float> normalisedDifference;

@@ -477,7 +477,9 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     // note's end, whose centred window hears the next note as much as this one. Taking a
     // fundamental with no odd harmonics above it and an even one 3 dB or more above it for a
     // thump an octave under the note: dev05's octave pops read right, 0.6 % gross errors
-    // (0.8 % from E1), 0.1 % octave errors, 97.8 % held notes.
+    // (0.8 % from E1), 0.1 % octave errors, 97.8 % held notes. A note start under 30 ms from
+    // the frame's end leaves the search on what sounded before it: the same errors, notes the
+    // engines follow 98.2 % to 98.4 % (the note before keeps its confidence).
     EXPECT_LE(percent(total.grossErrors, total.voicedFrames), 1.0) << "gross errors";
     EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.2) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
@@ -507,7 +509,10 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // to 76 %); twelve harmonics in the harmonic check: 1.8 % gross errors (hold05 12.1 % to
     // 5.2 %), 93.2 % held notes; the centred search window: 1.9 %, 95.4 %. The thump rule
     // changes nothing here: 5-10 % of the power above hold05's pops' fundamentals lies on odd
-    // harmonics, as on a note of its own.
+    // harmonics, as on a note of its own. A note start under 30 ms from the frame's end
+    // leaving the search on what sounded before it: 1.8 % (hold05 5.2 % to 3.4 %: a pop no
+    // longer read as the thump that follows it), 0.2 % octave errors, 95.4 % held notes,
+    // notes followed 97.6 % to 97.9 %.
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";

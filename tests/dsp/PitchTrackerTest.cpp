@@ -359,6 +359,51 @@ TEST(PitchTracker, NoteOutOfRumbleIsFollowed)
     }
 }
 
+// A slap that lands in the last few milliseconds of the frame is too young to read, and
+// mixed in, its attack takes the frame's power off the harmonics of both notes: the note that
+// was sounding read with no confidence at all. The frame still tells that note, with the
+// confidence the engines follow; the next one reads the slap.
+TEST(PitchTracker, ANoteStartingAtTheFrameEndIsReadFromTheNextAnalysis)
+{
+    const double popHz = 110.0;
+    const double slapHz = 55.0;
+    for (const double msBeforeAnalysis : {10.0, 20.0})
+    {
+        PitchTracker tracker;
+        tracker.prepare(48000.0);
+        const int hop = tracker.hopSize() * tracker.decimationFactor();
+        const auto slapStart = 7 * hop - static_cast<int>(msBeforeAnalysis * 48.0);
+        std::vector<float> samples(static_cast<size_t>(hop));
+        int n = 0;
+        for (int a = 0; a < 8; ++a)
+        {
+            for (auto& s : samples)
+            {
+                const double t = n / 48000.0;
+                double x =
+                    0.05 * std::sin(twoPi * popHz * t) + 0.02 * std::sin(twoPi * 2 * popHz * t);
+                if (n >= slapStart)
+                {
+                    const double ts = (n - slapStart) / 48000.0;
+                    x += 0.5 * std::sin(twoPi * slapHz * ts) +
+                         0.25 * std::sin(twoPi * 3 * slapHz * ts);
+                }
+                s = static_cast<float>(x);
+                ++n;
+            }
+            tracker.processBlock(samples.data(), hop);
+            const auto e = tracker.getCurrent();
+            const double expectedHz = a == 6 ? popHz : slapHz;
+            if (a >= 6)
+            {
+                EXPECT_NEAR(e.frequencyHz, expectedHz, 0.01 * expectedHz)
+                    << msBeforeAnalysis << " ms, analysis " << a;
+                EXPECT_GE(e.confidence, 0.4f) << msBeforeAnalysis << " ms, analysis " << a;
+            }
+        }
+    }
+}
+
 // A slapped note can carry content between and below its harmonics, so that the waveform
 // repeats only every two or three periods and the difference search settles there. The note
 // played is still the one heard: its own harmonics hold nearly all of the power. The partial
