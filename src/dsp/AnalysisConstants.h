@@ -32,6 +32,9 @@ inline constexpr double pitchHarmonicRateFraction = 0.45;
 // A found frequency moves up an octave (or a twelfth) when the harmonics of that frequency
 // hold at least this share of the power of all its own harmonics.
 inline constexpr float pitchSubharmonicShare = 0.8f;
+// A reading more than a semitone under the lowest note a bass plays (a five-string's low B,
+// 30.9 Hz) is checked for the common period of two notes a fourth apart.
+inline constexpr float pitchBelowEveryBassHz = 29.1f;
 // Harmonics of the found frequency that the check above weighs.
 inline constexpr int pitchSubharmonicCheckHarmonics = 12;
 // It also moves up an octave when the fundamental is a component of its own an octave under

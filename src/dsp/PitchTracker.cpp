@@ -290,7 +290,9 @@ void PitchTracker::analyse()
     const int lag = moveOctaveUp(slideToLocalMinimum(candidate));
     float frequency = static_cast<float>(decimatedRate) / refinedLag(lag);
     auto partials = partialGrid(frequency);
-    const float multiple = subharmonicCorrection(partials);
+    float multiple = subharmonicCorrection(partials);
+    if (multiple == 1.0f && frequency < ka::pitchBelowEveryBassHz)
+        multiple = commonPeriodCorrection(partials);
     if (multiple > 1.0f && multiple * frequency <= settings.maxHz)
     {
         frequency *= multiple;
@@ -469,6 +471,33 @@ float PitchTracker::subharmonicCorrection(const PartialGrid& grid)
             return static_cast<float>(multiple);
     }
     return 1.0f;
+}
+
+float PitchTracker::commonPeriodCorrection(const PartialGrid& grid)
+{
+    // Two notes a fourth apart (a low note still ringing under the next, or a legato step)
+    // repeat together every three periods of the lower and four of the upper; the search
+    // can settle on that common period, far under any bass note. Its harmonics then lie on
+    // multiples of 3 and 4 alone, and the louder of the two notes is the one heard.
+    constexpr int count = PartialGrid::checkedHarmonics;
+    float total = 0.0f;
+    float third = 0.0f;
+    float fourth = 0.0f;
+    float either = 0.0f;
+    for (int k = 1; k <= count; ++k)
+    {
+        const float power = grid.harmonic(k) * grid.harmonic(k);
+        total += power;
+        if (k % 3 == 0)
+            third += power;
+        if (k % 4 == 0)
+            fourth += power;
+        if (k % 3 == 0 || k % 4 == 0)
+            either += power;
+    }
+    if (!(total > 0.0f) || either < ka::pitchSubharmonicShare * total)
+        return 1.0f;
+    return third >= fourth ? 3.0f : 4.0f;
 }
 
 bool PitchTracker::fundamentalIsSubOctave(const PartialGrid& grid)

@@ -105,6 +105,10 @@ private:
         limit), a few frequencies per pass so their recursions run side by side. */
     void amplitudesAt(const double* hz, float* amplitudes, int count) const;
     static float subharmonicCorrection(const PartialGrid& grid);
+    /** 3 or 4 when the harmonics of a frequency lie on multiples of 3 and 4 alone (the
+        common period of two notes a fourth apart): the multiple that gives the louder note.
+        1 otherwise. */
+    static float commonPeriodCorrection(const PartialGrid& grid);
     /** Whether f's fundamental is a component of its own an octave under a note at 2 f. */
     static bool fundamentalIsSubOctave(const PartialGrid& grid);
     /** Whether a reading (fractional MIDI note) continues a note: a note start inside the

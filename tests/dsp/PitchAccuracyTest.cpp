@@ -512,7 +512,9 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // harmonics, as on a note of its own. A note start under 30 ms from the frame's end
     // leaving the search on what sounded before it: 1.8 % (hold05 5.2 % to 3.4 %: a pop no
     // longer read as the thump that follows it), 0.2 % octave errors, 95.4 % held notes,
-    // notes followed 97.6 % to 97.9 %.
+    // notes followed 97.6 % to 97.9 %. A reading under 29.1 Hz whose harmonics lie on
+    // multiples of 3 and 4 alone taken for the louder of two notes a fourth apart: 1.7 %
+    // (hold05 to 1.7 %: 65.4 Hz under a ringing 87.3 Hz no longer reads 21.9 Hz), 95.6 %.
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";

@@ -456,6 +456,45 @@ TEST(PitchTracker, ContentBelowTheFundamentalDoesNotPullTheNoteDown)
     }
 }
 
+// Two notes a fourth apart repeat together every three periods of the lower and four of the
+// upper, far under any bass note: the reading is the louder of the two.
+TEST(PitchTracker, TwoNotesAFourthApartReadAsTheLouderNote)
+{
+    struct Case
+    {
+        double lowerLevel;
+        double upperLevel;
+        double expectedHz;
+    };
+    const double lowerHz = 65.41; // C2
+    const double upperHz = 87.31; // F2
+    for (const Case c : {Case{0.4, 0.25, lowerHz}, Case{0.25, 0.4, upperHz}})
+    {
+        PitchTracker tracker;
+        tracker.prepare(48000.0);
+        std::vector<float> samples(2400);
+        int n = 0;
+        Estimate last;
+        for (int a = 0; a < 10; ++a)
+        {
+            for (auto& s : samples)
+            {
+                const double t = n++ / 48000.0;
+                double x = 0.0;
+                for (int k = 1; k <= 4; ++k)
+                    x += (c.lowerLevel * std::sin(twoPi * k * lowerHz * t) +
+                          c.upperLevel * std::sin(twoPi * k * upperHz * t)) /
+                         k;
+                s = static_cast<float>(x);
+            }
+            tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
+            last = tracker.getCurrent();
+        }
+        EXPECT_NEAR(last.frequencyHz, c.expectedHz, 0.01 * c.expectedHz)
+            << c.lowerLevel << " / " << c.upperLevel;
+    }
+}
+
 TEST(PitchTracker, HarmonicityWeightRisesFromNoiseToNote)
 {
     const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.2f, 0.0f},  {0.35f, 0.0f},
