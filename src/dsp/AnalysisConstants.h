@@ -45,6 +45,11 @@ inline constexpr int pitchSubharmonicCheckHarmonics = 12;
 // fundamental).
 inline constexpr float pitchSubOctaveOddShare = 0.05f;
 inline constexpr float pitchSubOctaveEvenOverFundamental = 2.0f;
+// With next to no odd harmonics at all, an even one as strong as the fundamental is enough:
+// a pop's thump fading under its second harmonic (slapped pops 70-120 ms in: 0.0-1 % odd,
+// the even one 2 dB above). The nearest note frame of the tuning set holds 2-3 % odd.
+inline constexpr float pitchSubOctaveNoOddShare = 0.01f;
+inline constexpr float pitchSubOctaveNoOddEvenOverFundamental = 1.0f;
 // The confidence falls with the share of the frame's power on the found harmonics: a note
 // holds 0.9 and more, low rumble up to about 0.55, white noise far less.
 inline constexpr float pitchHarmonicityNone = 0.35f;

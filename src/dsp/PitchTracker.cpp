@@ -517,9 +517,13 @@ bool PitchTracker::fundamentalIsSubOctave(const PartialGrid& grid)
             odd += power;
     }
     const float fundamental = grid.harmonic(1) * grid.harmonic(1);
-    return odd <= ka::pitchSubOctaveOddShare * (odd + even) &&
-           strongestEven >= ka::pitchSubOctaveEvenOverFundamental * fundamental &&
-           strongestEven > 0.0f;
+    const auto thumpBelow = [&](float oddShare, float evenOverFundamental)
+    {
+        return odd <= oddShare * (odd + even) &&
+               strongestEven >= evenOverFundamental * fundamental && strongestEven > 0.0f;
+    };
+    return thumpBelow(ka::pitchSubOctaveOddShare, ka::pitchSubOctaveEvenOverFundamental) ||
+           thumpBelow(ka::pitchSubOctaveNoOddShare, ka::pitchSubOctaveNoOddEvenOverFundamental);
 }
 
 void PitchTracker::amplitudesAt(const double* hz, float* amplitudes, int count) const

@@ -515,6 +515,8 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // notes followed 97.6 % to 97.9 %. A reading under 29.1 Hz whose harmonics lie on
     // multiples of 3 and 4 alone taken for the louder of two notes a fourth apart: 1.7 %
     // (hold05 to 1.7 %: 65.4 Hz under a ringing 87.3 Hz no longer reads 21.9 Hz), 95.6 %.
+    // A fundamental as strong as an even harmonic, with at most 1 % odd above it, taken for a
+    // pop's fading thump: 1.6 %, 0.1 % octave errors, 95.7 % held notes (hold05 to 0 %).
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";

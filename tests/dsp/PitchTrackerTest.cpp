@@ -425,6 +425,8 @@ TEST(PitchTracker, ContentBelowTheFundamentalDoesNotPullTheNoteDown)
         // A slapped pop whose thump an octave below is louder than the pop's own fundamental
         // but has no odd harmonics of its own; the same with a third harmonic is a low note.
         {"A2 pop over a thump an octave below", 110.0, 2, {0.45, 0.20, 0.0, 0.70, 0.0, 0.40}},
+        // Later in the pop the thump fades towards its second harmonic's level, with nothing odd.
+        {"A2 pop over a fading thump", 110.0, 2, {0.45, 0.10, 0.003, 0.55, 0.0, 0.35}},
         {"A1 with its own third harmonic", 55.0, 1, {0.45, 0.20, 0.25, 0.70, 0.0, 0.40}},
     };
     for (const auto& c : cases)
