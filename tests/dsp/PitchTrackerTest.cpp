@@ -416,12 +416,17 @@ TEST(PitchTracker, ContentBelowTheFundamentalDoesNotPullTheNoteDown)
         const char* what;
         double noteHz;
         int periods; // the true note is this multiple of the lowest partial
-        std::array<double, 6> partials;
+        std::array<double, 9> partials;
     };
     const Case cases[] = {
         {"D2 with content an octave below", 73.42, 2, {0.030, 0.050, 0.020, 0.090, 0.005, 0.050}},
         {"A2 with content an octave below", 110.0, 2, {0.035, 0.030, 0.008, 0.065, 0.004, 0.036}},
-        {"F2 with content a twelfth below", 87.31, 3, {0.001, 0.010, 0.040, 0.010, 0.003, 0.049}},
+        // Up to the note's own third harmonic: without one, the note would be just two
+        // partials an octave apart, as a pop over its thump is.
+        {"F2 with content a twelfth below",
+         87.31,
+         3,
+         {0.001, 0.010, 0.040, 0.010, 0.003, 0.049, 0.0, 0.003, 0.030}},
         // A slapped pop whose thump an octave below is louder than the pop's own fundamental
         // but has no odd harmonics of its own; the same with a third harmonic is a low note.
         {"A2 pop over a thump an octave below", 110.0, 2, {0.45, 0.20, 0.0, 0.70, 0.0, 0.40}},
