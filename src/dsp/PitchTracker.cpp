@@ -177,6 +177,7 @@ void PitchTracker::chooseSearchSpan(double framePower)
         static_cast<int>(std::lround(decimatedRate * ka::pitchOnsetUnreadableSeconds));
     int newestRoomyStart = 0; // the newest note start that leaves room for a search after it
     int unreadableStart = 0;  // the first one too close to the frame's end to read at all
+    bool plucked = false;     // one of them rose as far as a pluck does
     double loudestBefore = powerAtBlockEnd.empty() ? 0.0 : powerAtBlockEnd[0];
     for (size_t b = 1; b < powerAtBlockEnd.size(); ++b)
     {
@@ -184,14 +185,21 @@ void PitchTracker::chooseSearchSpan(double framePower)
         const int blockStart = static_cast<int>(b) * onsetBlockSamples;
         if (power > ka::pitchOnsetPowerRise * loudestBefore)
         {
+            const bool pluck = power > ka::pitchPluckPowerRise * loudestBefore;
             if (n - blockStart >= shortestSpan)
+            {
                 newestRoomyStart = blockStart;
+                plucked = plucked || pluck;
+            }
             else if (n - blockStart < unreadable && unreadableStart == 0)
+            {
                 unreadableStart = blockStart;
+                plucked = plucked || pluck;
+            }
         }
         loudestBefore = std::max(loudestBefore, power);
     }
-    spanPlacedByNoteStart = newestRoomyStart > 0 || unreadableStart > 0;
+    spanPlacedByPluck = plucked;
 
     // Mixed in, the attack of a note that has only just started pulls the reading off both
     // notes; what sounded before it is what the frame holds (unless that was silence).
@@ -330,7 +338,7 @@ bool PitchTracker::readingIsSupported(float midi) const
 {
     // A note starts with a pluck, goes on from an analysis the engines followed, or is read
     // again; noise does each only by chance.
-    if (spanPlacedByNoteStart)
+    if (spanPlacedByPluck)
         return true;
     for (const auto& before : earlier)
     {

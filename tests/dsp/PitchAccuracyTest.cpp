@@ -479,7 +479,10 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     // thump an octave under the note: dev05's octave pops read right, 0.6 % gross errors
     // (0.8 % from E1), 0.1 % octave errors, 97.8 % held notes. A note start under 30 ms from
     // the frame's end leaves the search on what sounded before it: the same errors, notes the
-    // engines follow 98.2 % to 98.4 % (the note before keeps its confidence).
+    // engines follow 98.2 % to 98.4 % (the note before keeps its confidence). A start found
+    // at four times the power instead of ten (a pluck still needs ten to support a reading):
+    // 0.6 % gross errors (0.7 % from E1), 0.0 % octave errors, 98.1 % held notes, notes
+    // followed 98.6 %, noise followed 0.5 % as before.
     EXPECT_LE(percent(total.grossErrors, total.voicedFrames), 1.0) << "gross errors";
     EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.2) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
@@ -517,6 +520,8 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // (hold05 to 1.7 %: 65.4 Hz under a ringing 87.3 Hz no longer reads 21.9 Hz), 95.6 %.
     // A fundamental as strong as an even harmonic, with at most 1 % odd above it, taken for a
     // pop's fading thump: 1.6 %, 0.1 % octave errors, 95.7 % held notes (hold05 to 0 %).
+    // A note start found at four times the power: 1.7 % (a frame 3 ms before a legato note's
+    // end reads the next note), 96.0 % held notes, notes followed 98.3 %.
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";

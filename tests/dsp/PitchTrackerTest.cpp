@@ -359,6 +359,48 @@ TEST(PitchTracker, NoteOutOfRumbleIsFollowed)
     }
 }
 
+// A fingered note in a run rises a few times over the note still ringing, less than a pluck
+// out of silence does. Found all the same, the analysis 70 ms after its start hears it alone:
+// its reading has a lone note's confidence (about 0.5 with the 30 ms of the old note in the
+// search), and the held note moves at the next analysis.
+TEST(PitchTracker, ASofterNoteStartStillLeavesTheOldNoteOutOfTheSearch)
+{
+    const double oldHz = 55.0;  // A1, ringing on at a fifth of its level
+    const double newHz = 58.27; // A#1, starting at 3 times the old level: 9 times the power
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    const int hop = tracker.hopSize() * tracker.decimationFactor();
+    const int newStart = 7 * hop - 70 * 48;
+    std::vector<float> samples(static_cast<size_t>(hop));
+    std::vector<Estimate> estimates;
+    int n = 0;
+    for (int a = 0; a < 9; ++a)
+    {
+        for (auto& s : samples)
+        {
+            const double t = n / 48000.0;
+            const bool newNote = n >= newStart;
+            double x = (newNote ? 0.04 : 0.2) *
+                       (std::sin(twoPi * oldHz * t) + 0.5 * std::sin(twoPi * 2 * oldHz * t) +
+                        0.3 * std::sin(twoPi * 3 * oldHz * t));
+            if (newNote)
+            {
+                const double tn = (n - newStart) / 48000.0;
+                x += 0.6 * (std::sin(twoPi * newHz * tn) + 0.5 * std::sin(twoPi * 2 * newHz * tn) +
+                            0.3 * std::sin(twoPi * 3 * newHz * tn));
+            }
+            s = static_cast<float>(x);
+            ++n;
+        }
+        tracker.processBlock(samples.data(), hop);
+        estimates.push_back(tracker.getCurrent());
+    }
+    EXPECT_NEAR(estimates[6].frequencyHz, newHz, 0.002 * newHz) << "70 ms after the start";
+    EXPECT_GE(estimates[6].confidence, 0.9f) << "70 ms after the start";
+    EXPECT_EQ(estimates[6].note, 33) << "one reading does not move the held note";
+    EXPECT_EQ(estimates[7].note, 34) << "the held note moves at the second";
+}
+
 // A slap that lands in the last few milliseconds of the frame is too young to read, and
 // mixed in, its attack takes the frame's power off the harmonics of both notes: the note that
 // was sounding read with no confidence at all. The frame still tells that note, with the
