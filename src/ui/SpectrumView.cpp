@@ -116,11 +116,21 @@ public:
             pictureValid = false;
         if (!pictureValid)
             drawPicture(area, toPicture, scale);
-        // Back through the context's transform the picture lands at the area's whole-pixel
-        // position unscaled: the renderer copies it.
-        g.drawImageTransformed(
-            picture,
-            juce::AffineTransform::translation(area.getPosition()).followedBy(device->inverted()));
+        // Only the part under the repainted area: the renderer clips a drawn picture by
+        // cutting every gap of the repainted area out of an outline as large as the picture,
+        // which cost more than the copy itself when a tick repaints a few strips of a plot.
+        const auto repainted = g.getClipBounds()
+                                   .toFloat()
+                                   .transformedBy(*device)
+                                   .getSmallestIntegerContainer()
+                                   .getIntersection(area);
+        if (repainted.isEmpty())
+            return;
+        // Back through the context's transform the part lands at its whole-pixel position
+        // unscaled: the renderer copies it.
+        g.drawImageTransformed(picture.getClippedImage(repainted - area.getPosition()),
+                               juce::AffineTransform::translation(repainted.getPosition())
+                                   .followedBy(device->inverted()));
     }
 
     bool invalidateAll() override

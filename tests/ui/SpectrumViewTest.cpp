@@ -179,33 +179,35 @@ TEST(SpectrumView, DecorationsDrawWithoutCrashingAtAnySize)
     EXPECT_GT(marker.getGreen(), marker.getRed() + 40);
 }
 
+// The spectrum view on a window scaled by 150 %, its backdrop kept as a picture.
+struct ScaledWindow
+{
+    ScaledWindow()
+    {
+        window.setSize(600, 360);
+        content.setTransform(juce::AffineTransform::scale(1.5f));
+        content.setBounds(0, 0, 400, 240);
+        window.addAndMakeVisible(content);
+        view = std::make_unique<SpectrumView>();
+        view->setLookAndFeel(&lookAndFeel);
+        content.addAndMakeVisible(*view);
+        view->setBounds(11, 7, 320, 180);
+    }
+    ~ScaledWindow() { view->setLookAndFeel(nullptr); }
+    juce::Image render() { return window.createComponentSnapshot(window.getLocalBounds()); }
+
+    tavelorn::ui::TavelornLookAndFeel lookAndFeel;
+    juce::Component window;
+    juce::Component content;
+    std::unique_ptr<SpectrumView> view;
+};
+
 // The backdrop is kept as a picture on the device's pixel grid. At 150 % in a parent that puts
 // the view half a device pixel off that grid, a kept picture follows a profile that changed
 // and a move to a whole device pixel: each time the window shows what a view drawn afresh
 // there shows.
 TEST(SpectrumView, KeptBackdropFollowsTheProfileAndThePixelGridAt150Percent)
 {
-    struct ScaledWindow
-    {
-        ScaledWindow()
-        {
-            window.setSize(600, 360);
-            content.setTransform(juce::AffineTransform::scale(1.5f));
-            content.setBounds(0, 0, 400, 240);
-            window.addAndMakeVisible(content);
-            view = std::make_unique<SpectrumView>();
-            view->setLookAndFeel(&lookAndFeel);
-            content.addAndMakeVisible(*view);
-            view->setBounds(11, 7, 320, 180);
-        }
-        ~ScaledWindow() { view->setLookAndFeel(nullptr); }
-        juce::Image render() { return window.createComponentSnapshot(window.getLocalBounds()); }
-
-        tavelorn::ui::TavelornLookAndFeel lookAndFeel;
-        juce::Component window;
-        juce::Component content;
-        std::unique_ptr<SpectrumView> view;
-    };
     const tavelorn::dsp::PlaybackProfile steep{60.0f, 24.0f, 70.0f};
     // The resampled edge column, only partly covered, can differ by a step of 255.
     constexpr int rounding = 2;
@@ -227,6 +229,29 @@ TEST(SpectrumView, KeptBackdropFollowsTheProfileAndThePixelGridAt150Percent)
     EXPECT_EQ(tavelorn::test::differingPixels(afterMove, moved.render(), rounding), 0);
     // The profile and the move both changed the picture.
     EXPECT_GT(tavelorn::test::differingPixels(afterProfile, afterMove, 0), 0);
+}
+
+// A repaint of part of the plot copies the kept backdrop's part under it, pixel for pixel
+// where a whole repaint puts it, also where the part's edges cut the picture off the grid of
+// the view's own pixels.
+TEST(SpectrumView, PartOfTheKeptBackdropLandsWhereTheWholeDoes)
+{
+    ScaledWindow window;
+    window.view->setProfile({60.0f, 24.0f, 70.0f});
+    const auto whole = window.render();
+    // Parts inside the view (16.5 ... 496.5 by 10.5 ... 280.5 device pixels): its antialiased
+    // outline is drawn anew by every repaint that reaches it. A grid line or label crossing a
+    // part's right end can come out a step apart (the rasteriser's rounding).
+    constexpr int rounding = 1;
+    for (const auto part :
+         {juce::Rectangle<int>(40, 30, 101, 77), juce::Rectangle<int>(200, 30, 3, 230),
+          juce::Rectangle<int>(300, 200, 150, 60)})
+    {
+        const auto repainted = window.window.createComponentSnapshot(part);
+        EXPECT_EQ(tavelorn::test::differingPixels(repainted, whole.getClippedImage(part), rounding),
+                  0)
+            << part.toString();
+    }
 }
 
 } // namespace
