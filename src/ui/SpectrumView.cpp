@@ -381,6 +381,7 @@ void SpectrumView::resized()
     // The plot and a unit around it, where the profile's response may reach.
     backdrop.setBounds(plotArea().toNearestInt().expanded(1).getIntersection(getLocalBounds()));
     // The traces are per pixel column; the resize repaints the view anyway.
+    updateColumnFrequencies();
     inputTrace = traceOf(inputSpectrum, inputBinHz);
     outputTrace = traceOf(outputSpectrum, outputBinHz);
 }
@@ -512,14 +513,20 @@ std::vector<float> SpectrumView::traceOf(const std::vector<float>& spectrum, flo
     std::vector<float> levels;
     if (spectrum.empty() || !(binHz > 0.0f))
         return levels;
+    levels.reserve(columnHz.size());
+    for (const float hz : columnHz)
+        levels.push_back(std::clamp(dbAt(spectrum, binHz, hz), -kui::spectrumRangeDb, 0.0f));
+    return levels;
+}
+
+void SpectrumView::updateColumnFrequencies()
+{
     const auto plot = plotArea();
     const int left = static_cast<int>(std::ceil(plot.getX()));
     const int right = static_cast<int>(std::floor(plot.getRight()));
-    levels.reserve(static_cast<size_t>(std::max(0, right - left + 1)));
+    columnHz.clear();
     for (int x = left; x <= right; ++x)
-        levels.push_back(std::clamp(dbAt(spectrum, binHz, freqForX(static_cast<float>(x))),
-                                    -kui::spectrumRangeDb, 0.0f));
-    return levels;
+        columnHz.push_back(freqForX(static_cast<float>(x)));
 }
 
 void SpectrumView::repaintTraceChange(const std::vector<float>& before,

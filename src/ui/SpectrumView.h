@@ -104,6 +104,9 @@ private:
     /** The clamped level at each pixel column the trace joins: what the picture shows of a
         spectrum (empty when it draws nothing). */
     std::vector<float> traceOf(const std::vector<float>& spectrum, float binHz) const;
+    /** Works out the frequency at each pixel column of the plot: a power per column, once per
+        layout instead of at every spectrum. */
+    void updateColumnFrequencies();
 
     std::vector<float> inputSpectrum;
     float inputBinHz = 0.0f;
@@ -111,6 +114,7 @@ private:
     float outputBinHz = 0.0f;
     std::vector<float> inputTrace;
     std::vector<float> outputTrace;
+    std::vector<float> columnHz; // the frequency at each pixel column of the plot
     dsp::PlaybackProfile profile;
     juce::Colour inputColour;
 
