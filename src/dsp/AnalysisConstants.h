@@ -64,7 +64,8 @@ inline constexpr int pitchHarmonicContrastCount = 3;
 // block whose power is this many times that of every block before it starts a new note.
 // The search then runs over what follows it alone (the silence or the old note before a
 // pluck, and the pluck's thump, otherwise read as a pitch an octave or more too low) when
-// that is long enough for two periods of this frequency. Picked and fingered notes in fast
+// that is long enough for two periods of this frequency; when it is not, the new note cannot
+// be read yet and the search runs over what sounded before it. Picked and fingered notes in fast
 // runs often rise less than ten times over the note still ringing: found at four, the
 // analysis after their start hears them alone and the held note moves one analysis sooner.
 // Only a block ten times louder than every one before counts as a pluck (a reading's
@@ -73,9 +74,6 @@ inline constexpr double pitchOnsetBlockSeconds = 0.01;
 inline constexpr float pitchOnsetPowerRise = 4.0f;
 inline constexpr float pitchPluckPowerRise = 10.0f;
 inline constexpr float pitchOnsetLowestHz = 40.0f;
-// A note start closer to the frame's end than this (a five-string's low B has a 32 ms period)
-// cannot be read yet: the search runs over what sounded before it instead.
-inline constexpr double pitchOnsetUnreadableSeconds = 0.03;
 // Rumble and noise now and then read like a note for one analysis. A reading counts in full
 // when a pluck starts inside its frame, when one of the two analyses before it had the
 // confidence the engines follow, or when one of them read within this many cents of it; any

@@ -173,10 +173,8 @@ void PitchTracker::chooseSearchSpan(double framePower)
     const int shortestSpan =
         2 *
         static_cast<int>(std::ceil(decimatedRate / static_cast<double>(ka::pitchOnsetLowestHz)));
-    const auto unreadable =
-        static_cast<int>(std::lround(decimatedRate * ka::pitchOnsetUnreadableSeconds));
     int newestRoomyStart = 0; // the newest note start that leaves room for a search after it
-    int unreadableStart = 0;  // the first one too close to the frame's end to read at all
+    int lateStart = 0;        // the first one after it that does not
     bool plucked = false;     // one of them rose as far as a pluck does
     double loudestBefore = powerAtBlockEnd.empty() ? 0.0 : powerAtBlockEnd[0];
     for (size_t b = 1; b < powerAtBlockEnd.size(); ++b)
@@ -191,9 +189,9 @@ void PitchTracker::chooseSearchSpan(double framePower)
                 newestRoomyStart = blockStart;
                 plucked = plucked || pluck;
             }
-            else if (n - blockStart < unreadable && unreadableStart == 0)
+            else if (lateStart == 0)
             {
-                unreadableStart = blockStart;
+                lateStart = blockStart;
                 plucked = plucked || pluck;
             }
         }
@@ -201,13 +199,12 @@ void PitchTracker::chooseSearchSpan(double framePower)
     }
     spanPlacedByPluck = plucked;
 
-    // Mixed in, the attack of a note that has only just started pulls the reading off both
-    // notes; what sounded before it is what the frame holds (unless that was silence).
-    const bool searchBeforeStart =
-        unreadableStart - newestRoomyStart >= shortestSpan &&
-        meanSquareBetween(newestRoomyStart, unreadableStart, framePower) >=
-            settings.minRms * settings.minRms;
-    setSpan(newestRoomyStart, searchBeforeStart ? unreadableStart : n);
+    // Mixed in, the attack of a note too young to be read pulls the reading off both notes;
+    // what sounded before it is what most of the frame holds (unless that was silence).
+    const bool searchBeforeStart = lateStart - newestRoomyStart >= shortestSpan &&
+                                   meanSquareBetween(newestRoomyStart, lateStart, framePower) >=
+                                       settings.minRms * settings.minRms;
+    setSpan(newestRoomyStart, searchBeforeStart ? lateStart : n);
 }
 
 void PitchTracker::setSpan(int start, int end)

@@ -482,7 +482,9 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     // engines follow 98.2 % to 98.4 % (the note before keeps its confidence). A start found
     // at four times the power instead of ten (a pluck still needs ten to support a reading):
     // 0.6 % gross errors (0.7 % from E1), 0.0 % octave errors, 98.1 % held notes, notes
-    // followed 98.6 %, noise followed 0.5 % as before.
+    // followed 98.6 %, noise followed 0.5 % as before. Any start without the room, not only one
+    // under 30 ms from the end, leaving the search on what sounded before it: 0.5 % (0.6 %
+    // from E1), 98.0 % held notes, notes followed 98.7 %.
     EXPECT_LE(percent(total.grossErrors, total.voicedFrames), 1.0) << "gross errors";
     EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.2) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
@@ -521,7 +523,9 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // A fundamental as strong as an even harmonic, with at most 1 % odd above it, taken for a
     // pop's fading thump: 1.6 %, 0.1 % octave errors, 95.7 % held notes (hold05 to 0 %).
     // A note start found at four times the power: 1.7 % (a frame 3 ms before a legato note's
-    // end reads the next note), 96.0 % held notes, notes followed 98.3 %.
+    // end reads the next note), 96.0 % held notes, notes followed 98.3 %. Any start without
+    // room after it leaving the search on what sounded before it: 1.5 %, 0.0 % octave errors,
+    // 96.1 % held notes, notes followed 98.9 % (hold07 4.0 % to 3.2 %).
     EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
     EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";
