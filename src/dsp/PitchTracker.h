@@ -111,9 +111,9 @@ private:
     static float commonPeriodCorrection(const PartialGrid& grid);
     /** Whether f's fundamental is a component of its own an octave under a note at 2 f. */
     static bool fundamentalIsSubOctave(const PartialGrid& grid);
-    /** Whether a reading (fractional MIDI note) continues a note: a pluck that placed the
-        searched span, one of the two analyses before confident enough to follow, or one of
-        them read the same. */
+    /** Whether a reading (fractional MIDI note) continues a note: a pluck among the starts
+        that placed the searched span, one of the two analyses before confident enough to
+        follow, or one of them read the same. */
     bool readingIsSupported(float midi) const;
 
     using Filter = TransposedBiquad;
@@ -136,7 +136,7 @@ private:
     int windowSize = 400;
     int onsetBlockSamples = 80;
     // The part of the frame the current analysis searches (all of it unless a note starts
-    // inside the frame), and whether a pluck placed it.
+    // inside the frame), and whether a pluck was among the note starts that placed it.
     int spanStart = 0;
     int spanMaxLag = 400;
     int spanWindow = 400;
