@@ -181,19 +181,11 @@ void PitchTracker::chooseSearchSpan(double framePower)
     {
         const double power = powerAtBlockEnd[b] - powerAtBlockEnd[b - 1];
         const int blockStart = static_cast<int>(b) * onsetBlockSamples;
-        if (power > ka::pitchOnsetPowerRise * loudestBefore)
+        const bool roomy = n - blockStart >= shortestSpan;
+        if (power > ka::pitchOnsetPowerRise * loudestBefore && (roomy || lateStart == 0))
         {
-            const bool pluck = power > ka::pitchPluckPowerRise * loudestBefore;
-            if (n - blockStart >= shortestSpan)
-            {
-                newestRoomyStart = blockStart;
-                plucked = plucked || pluck;
-            }
-            else if (lateStart == 0)
-            {
-                lateStart = blockStart;
-                plucked = plucked || pluck;
-            }
+            (roomy ? newestRoomyStart : lateStart) = blockStart;
+            plucked = plucked || power > ka::pitchPluckPowerRise * loudestBefore;
         }
         loudestBefore = std::max(loudestBefore, power);
     }
@@ -209,13 +201,9 @@ void PitchTracker::chooseSearchSpan(double framePower)
 
 void PitchTracker::setSpan(int start, int end)
 {
+    // The whole frame comes out as maxLag and windowSize: the window is as long as the
+    // longest lag.
     spanStart = start;
-    if (start == 0 && end == frameLength())
-    {
-        spanMaxLag = maxLag;
-        spanWindow = windowSize;
-        return;
-    }
     const int length = end - start;
     spanMaxLag = std::min(maxLag, length / 2);
     spanWindow = length - spanMaxLag;
@@ -402,6 +390,14 @@ float PitchTracker::refinedLag(int lag) const
     return static_cast<float>(lag) + boundedParabolicOffset(nd[lag - 1], nd[lag], nd[lag + 1]);
 }
 
+float PitchTracker::PartialGrid::powerOnMultiplesOf(int step) const
+{
+    float power = 0.0f;
+    for (int k = step; k <= checkedHarmonics; k += step)
+        power += harmonic(k) * harmonic(k);
+    return power;
+}
+
 float PitchTracker::PartialGrid::strength(int step) const
 {
     float sum = 0.0f;
@@ -459,22 +455,14 @@ float PitchTracker::subharmonicCorrection(const PartialGrid& grid)
     // twelfth) above then holds nearly all of the harmonic power. Twelve harmonics reach
     // the true note's fourth even when three periods were found; six leave a twelfth-low
     // reading with too few of its partials to tell an octave from a twelfth.
-    constexpr int count = PartialGrid::checkedHarmonics;
-    float total = 0.0f;
-    for (int k = 1; k <= count; ++k)
-        total += grid.harmonic(k) * grid.harmonic(k);
+    const float total = grid.powerOnMultiplesOf(1);
     if (!(total > 0.0f))
         return 1.0f;
     if (fundamentalIsSubOctave(grid))
         return 2.0f;
     for (const int multiple : {2, 3})
-    {
-        float part = 0.0f;
-        for (int k = multiple; k <= count; k += multiple)
-            part += grid.harmonic(k) * grid.harmonic(k);
-        if (part >= ka::pitchSubharmonicShare * total)
+        if (grid.powerOnMultiplesOf(multiple) >= ka::pitchSubharmonicShare * total)
             return static_cast<float>(multiple);
-    }
     return 1.0f;
 }
 
@@ -484,22 +472,11 @@ float PitchTracker::commonPeriodCorrection(const PartialGrid& grid)
     // repeat together every three periods of the lower and four of the upper; the search
     // can settle on that common period, far under any bass note. Its harmonics then lie on
     // multiples of 3 and 4 alone, and the louder of the two notes is the one heard.
-    constexpr int count = PartialGrid::checkedHarmonics;
-    float total = 0.0f;
-    float third = 0.0f;
-    float fourth = 0.0f;
-    float either = 0.0f;
-    for (int k = 1; k <= count; ++k)
-    {
-        const float power = grid.harmonic(k) * grid.harmonic(k);
-        total += power;
-        if (k % 3 == 0)
-            third += power;
-        if (k % 4 == 0)
-            fourth += power;
-        if (k % 3 == 0 || k % 4 == 0)
-            either += power;
-    }
+    const float total = grid.powerOnMultiplesOf(1);
+    const float third = grid.powerOnMultiplesOf(3);
+    const float fourth = grid.powerOnMultiplesOf(4);
+    // The twelfth is a multiple of both.
+    const float either = third + fourth - grid.powerOnMultiplesOf(12);
     if (!(total > 0.0f) || either < ka::pitchSubharmonicShare * total)
         return 1.0f;
     return third >= fourth ? 3.0f : 4.0f;

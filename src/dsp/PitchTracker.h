@@ -97,6 +97,8 @@ private:
         float strength(int step) const;
         /** Amplitude of harmonic k (1 ... checkedHarmonics) of f. */
         float harmonic(int k) const { return at[static_cast<size_t>(2 * k)]; }
+        /** Summed power of the harmonics of f that are multiples of step (1: all of them). */
+        float powerOnMultiplesOf(int step) const;
         /** Power on the first harmonics of f over the power half-way between them, in dB. */
         float contrastDb() const;
     };
