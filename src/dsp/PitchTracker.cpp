@@ -82,9 +82,7 @@ void PitchTracker::reconfigure()
     windowSize = maxLag;
     onsetBlockSamples =
         std::max(1, static_cast<int>(std::lround(decimatedRate * ka::pitchOnsetBlockSeconds)));
-    spanStart = 0;
-    spanMaxLag = maxLag;
-    spanWindow = windowSize;
+    setSpan(0, frameLength());
     hopSamples =
         std::max(ka::pitchMinHopSamples,
                  static_cast<int>(decimatedRate * static_cast<double>(settings.hopSeconds)));
