@@ -47,6 +47,25 @@ struct ToneFeeder
     }
 };
 
+// Feeds a 48 kHz signal hop by hop, sampleAt(n) giving the sample n samples after the first one
+// of this call, and returns the estimate after every analysis.
+template <typename SampleAt>
+std::vector<Estimate> feedAnalyses(PitchTracker& tracker, int analyses, SampleAt sampleAt)
+{
+    const int hop = tracker.hopSize() * tracker.decimationFactor();
+    std::vector<float> samples(static_cast<size_t>(hop));
+    std::vector<Estimate> estimates;
+    int n = 0;
+    for (int a = 0; a < analyses; ++a)
+    {
+        for (auto& s : samples)
+            s = static_cast<float>(sampleAt(n++));
+        tracker.processBlock(samples.data(), hop);
+        estimates.push_back(tracker.getCurrent());
+    }
+    return estimates;
+}
+
 bool isDefault(const Estimate& e)
 {
     return !e.voiced && e.frequencyHz == 0.0f && e.midi == 0.0f && e.note == -1 &&
@@ -324,37 +343,26 @@ TEST(PitchTracker, NoteOutOfRumbleIsFollowed)
         PitchTracker tracker;
         tracker.prepare(48000.0);
         Rumble rumble(3);
-        const int hop = tracker.hopSize() * tracker.decimationFactor();
-        std::vector<float> samples(static_cast<size_t>(hop));
-        for (int a = 0; a < 20; ++a)
-        {
-            for (auto& s : samples)
-                s = rumble.next();
-            tracker.processBlock(samples.data(), hop);
-        }
+        feedAnalyses(tracker, 20, [&](int) { return rumble.next(); });
 
         const double hz = tavelorn::dsp::midiToFreq(28.0f);
-        const int swellSamples = c.swellAnalyses * hop;
-        int n = 0;
-        for (int a = 0; a < 12; ++a)
-        {
-            for (auto& s : samples)
+        const int swellSamples = c.swellAnalyses * tracker.hopSize() * tracker.decimationFactor();
+        const auto estimates = feedAnalyses(
+            tracker, 12,
+            [&](int n)
             {
                 const float level =
                     swellSamples > 0 ? std::min(1.0f, static_cast<float>(n) / swellSamples) : 1.0f;
                 const double phase = twoPi * hz * n / 48000.0;
-                s = rumble.next() +
-                    level * static_cast<float>(0.3 * std::sin(phase) + 0.2 * std::sin(2.0 * phase) +
-                                               0.1 * std::sin(3.0 * phase));
-                ++n;
-            }
-            tracker.processBlock(samples.data(), hop);
-            const auto e = tracker.getCurrent();
-            if (a >= c.firstConfident)
-            {
-                EXPECT_NEAR(e.frequencyHz, hz, 0.01 * hz) << c.name << ", analysis " << a;
-                EXPECT_GE(e.confidence, 0.4f) << c.name << ", analysis " << a;
-            }
+                return rumble.next() + level * static_cast<float>(0.3 * std::sin(phase) +
+                                                                  0.2 * std::sin(2.0 * phase) +
+                                                                  0.1 * std::sin(3.0 * phase));
+            });
+        for (int a = c.firstConfident; a < 12; ++a)
+        {
+            const auto& e = estimates[static_cast<size_t>(a)];
+            EXPECT_NEAR(e.frequencyHz, hz, 0.01 * hz) << c.name << ", analysis " << a;
+            EXPECT_GE(e.confidence, 0.4f) << c.name << ", analysis " << a;
         }
     }
 }
@@ -369,14 +377,10 @@ TEST(PitchTracker, ASofterNoteStartStillLeavesTheOldNoteOutOfTheSearch)
     const double newHz = 58.27; // A#1, starting at 3 times the old level: 9 times the power
     PitchTracker tracker;
     tracker.prepare(48000.0);
-    const int hop = tracker.hopSize() * tracker.decimationFactor();
-    const int newStart = 7 * hop - 70 * 48;
-    std::vector<float> samples(static_cast<size_t>(hop));
-    std::vector<Estimate> estimates;
-    int n = 0;
-    for (int a = 0; a < 9; ++a)
-    {
-        for (auto& s : samples)
+    const int newStart = 7 * tracker.hopSize() * tracker.decimationFactor() - 70 * 48;
+    const auto estimates = feedAnalyses(
+        tracker, 9,
+        [&](int n)
         {
             const double t = n / 48000.0;
             const bool newNote = n >= newStart;
@@ -389,12 +393,8 @@ TEST(PitchTracker, ASofterNoteStartStillLeavesTheOldNoteOutOfTheSearch)
                 x += 0.6 * (std::sin(twoPi * newHz * tn) + 0.5 * std::sin(twoPi * 2 * newHz * tn) +
                             0.3 * std::sin(twoPi * 3 * newHz * tn));
             }
-            s = static_cast<float>(x);
-            ++n;
-        }
-        tracker.processBlock(samples.data(), hop);
-        estimates.push_back(tracker.getCurrent());
-    }
+            return x;
+        });
     EXPECT_NEAR(estimates[6].frequencyHz, newHz, 0.002 * newHz) << "70 ms after the start";
     EXPECT_GE(estimates[6].confidence, 0.9f) << "70 ms after the start";
     EXPECT_EQ(estimates[6].note, 33) << "one reading does not move the held note";
@@ -413,35 +413,29 @@ TEST(PitchTracker, ANoteStartingAtTheFrameEndIsReadFromTheNextAnalysis)
     {
         PitchTracker tracker;
         tracker.prepare(48000.0);
-        const int hop = tracker.hopSize() * tracker.decimationFactor();
-        const auto slapStart = 7 * hop - static_cast<int>(msBeforeAnalysis * 48.0);
-        std::vector<float> samples(static_cast<size_t>(hop));
-        int n = 0;
-        for (int a = 0; a < 8; ++a)
+        const auto slapStart = 7 * tracker.hopSize() * tracker.decimationFactor() -
+                               static_cast<int>(msBeforeAnalysis * 48.0);
+        const auto estimates = feedAnalyses(tracker, 8,
+                                            [&](int n)
+                                            {
+                                                const double t = n / 48000.0;
+                                                double x = 0.05 * std::sin(twoPi * popHz * t) +
+                                                           0.02 * std::sin(twoPi * 2 * popHz * t);
+                                                if (n >= slapStart)
+                                                {
+                                                    const double ts = (n - slapStart) / 48000.0;
+                                                    x += 0.5 * std::sin(twoPi * slapHz * ts) +
+                                                         0.25 * std::sin(twoPi * 3 * slapHz * ts);
+                                                }
+                                                return x;
+                                            });
+        for (int a = 6; a < 8; ++a)
         {
-            for (auto& s : samples)
-            {
-                const double t = n / 48000.0;
-                double x =
-                    0.05 * std::sin(twoPi * popHz * t) + 0.02 * std::sin(twoPi * 2 * popHz * t);
-                if (n >= slapStart)
-                {
-                    const double ts = (n - slapStart) / 48000.0;
-                    x += 0.5 * std::sin(twoPi * slapHz * ts) +
-                         0.25 * std::sin(twoPi * 3 * slapHz * ts);
-                }
-                s = static_cast<float>(x);
-                ++n;
-            }
-            tracker.processBlock(samples.data(), hop);
-            const auto e = tracker.getCurrent();
+            const auto& e = estimates[static_cast<size_t>(a)];
             const double expectedHz = a == 6 ? popHz : slapHz;
-            if (a >= 6)
-            {
-                EXPECT_NEAR(e.frequencyHz, expectedHz, 0.01 * expectedHz)
-                    << msBeforeAnalysis << " ms, analysis " << a;
-                EXPECT_GE(e.confidence, 0.4f) << msBeforeAnalysis << " ms, analysis " << a;
-            }
+            EXPECT_NEAR(e.frequencyHz, expectedHz, 0.01 * expectedHz)
+                << msBeforeAnalysis << " ms, analysis " << a;
+            EXPECT_GE(e.confidence, 0.4f) << msBeforeAnalysis << " ms, analysis " << a;
         }
     }
 }
@@ -481,22 +475,18 @@ TEST(PitchTracker, ContentBelowTheFundamentalDoesNotPullTheNoteDown)
         PitchTracker tracker;
         tracker.prepare(48000.0);
         const double lowest = c.noteHz / c.periods;
-        std::vector<float> samples(2400);
-        double t = 0.0;
-        Estimate last;
-        for (int a = 0; a < 12; ++a)
-        {
-            for (auto& s : samples)
-            {
-                double x = 0.0;
-                for (size_t k = 0; k < c.partials.size(); ++k)
-                    x += c.partials[k] * std::sin(twoPi * static_cast<double>(k + 1) * lowest * t);
-                s = static_cast<float>(x);
-                t += 1.0 / 48000.0;
-            }
-            tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
-            last = tracker.getCurrent();
-        }
+        const auto last =
+            feedAnalyses(tracker, 12,
+                         [&](int n)
+                         {
+                             const double t = n / 48000.0;
+                             double x = 0.0;
+                             for (size_t k = 0; k < c.partials.size(); ++k)
+                                 x += c.partials[k] *
+                                      std::sin(twoPi * static_cast<double>(k + 1) * lowest * t);
+                             return x;
+                         })
+                .back();
         ASSERT_TRUE(last.voiced) << c.what;
         EXPECT_NEAR(last.frequencyHz, c.noteHz, 0.01 * c.noteHz) << c.what;
         EXPECT_EQ(last.note, static_cast<int>(std::lround(
@@ -521,24 +511,19 @@ TEST(PitchTracker, TwoNotesAFourthApartReadAsTheLouderNote)
     {
         PitchTracker tracker;
         tracker.prepare(48000.0);
-        std::vector<float> samples(2400);
-        int n = 0;
-        Estimate last;
-        for (int a = 0; a < 10; ++a)
-        {
-            for (auto& s : samples)
-            {
-                const double t = n++ / 48000.0;
-                double x = 0.0;
-                for (int k = 1; k <= 4; ++k)
-                    x += (c.lowerLevel * std::sin(twoPi * k * lowerHz * t) +
-                          c.upperLevel * std::sin(twoPi * k * upperHz * t)) /
-                         k;
-                s = static_cast<float>(x);
-            }
-            tracker.processBlock(samples.data(), static_cast<int>(samples.size()));
-            last = tracker.getCurrent();
-        }
+        const auto last =
+            feedAnalyses(tracker, 10,
+                         [&](int n)
+                         {
+                             const double t = n / 48000.0;
+                             double x = 0.0;
+                             for (int k = 1; k <= 4; ++k)
+                                 x += (c.lowerLevel * std::sin(twoPi * k * lowerHz * t) +
+                                       c.upperLevel * std::sin(twoPi * k * upperHz * t)) /
+                                      k;
+                             return x;
+                         })
+                .back();
         EXPECT_NEAR(last.frequencyHz, c.expectedHz, 0.01 * c.expectedHz)
             << c.lowerLevel << " / " << c.upperLevel;
     }
