@@ -39,9 +39,6 @@ constexpr std::array<float, 2> dash{4.0f, 3.0f};
 constexpr int traceRunColumns = 110;
 // Moved runs are repainted as one rectangle around them when it is at most this much larger.
 constexpr double coalesceAllowance = 1.25;
-// A trace is filled in batches of this many pixel columns: each batch's scanline table spans
-// only the heights its own columns reach.
-constexpr int traceChunkColumns = 64;
 
 // How far a trace's pixels can lie above or below the points its columns join, antialiasing
 // included.
@@ -601,9 +598,15 @@ void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& l
     const int first = std::max(0, clip.getX() - left - 1);
     const int end = std::min(count - 1, clip.getRight() - left + 1);
     g.setColour(colour);
-    for (int start = first; start < end; start += traceChunkColumns)
-        g.fillRectList(
-            traceColumns(levels, start, std::min(end, start + traceChunkColumns), thickness));
+    // Filled in batches, one per run of columns that a moved trace repaints: a batch's
+    // scanline table spans only the heights its own columns reach, which lie inside what its
+    // run asked to repaint, so little of the table is cut away against the repainted area.
+    for (int start = first; start < end;)
+    {
+        const int stop = std::min(end, (start / traceRunColumns + 1) * traceRunColumns);
+        g.fillRectList(traceColumns(levels, start, stop, thickness));
+        start = stop;
+    }
 }
 
 juce::RectangleList<float> SpectrumView::traceColumns(const std::vector<float>& levels, int from,
