@@ -189,9 +189,19 @@ void NoteWaveformStrip::paint(juce::Graphics& g)
     const auto titleRow = getLocalBounds().toFloat().withHeight(titleHeight);
     if (g.clipRegionIntersects(titleRow.getSmallestIntegerContainer()))
     {
-        g.setColour(theme::textScale);
-        g.setFont(type::label(type::annotation, type::tightTracking));
-        g.drawText(type::caps(titleText()), titleRow, juce::Justification::centredLeft, false);
+        // A cell's repaint reaches the row's last line for the well's frame; the title's
+        // line, centred in the row, stops short of it (with a unit to spare for antialiasing),
+        // and laying it out for nothing would cost more than the rest of that repaint.
+        const auto titleFont = type::label(type::annotation, type::tightTracking);
+        const auto titleLine =
+            titleRow.withSizeKeepingCentre(titleRow.getWidth(), titleFont.getHeight())
+                .expanded(0.0f, 1.0f);
+        if (g.clipRegionIntersects(titleLine.getSmallestIntegerContainer()))
+        {
+            g.setColour(theme::textScale);
+            g.setFont(titleFont);
+            g.drawText(type::caps(titleText()), titleRow, juce::Justification::centredLeft, false);
+        }
         if (held)
             TavelornLookAndFeel::drawInvertedChip(
                 g, titleRow.withTrimmedLeft(titleRow.getWidth() - holdChipWidth).toNearestInt(),

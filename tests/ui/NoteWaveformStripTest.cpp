@@ -161,6 +161,55 @@ TEST(NoteWaveformStrip, HalfScaleAtContrastTwoReachesAQuarterOfTheHalfHeight)
     EXPECT_TRUE(tavelorn::test::near(image.getPixelAt(775, 2), theme::stateAlert, 3));
 }
 
+// A refresh that repaints one cell reaches into the title line, where the cell's frame is
+// drawn; at every UI scale the title's text stays clear of those rows, so leaving the text out
+// of such a repaint changes none of their pixels.
+TEST(NoteWaveformStrip, ACellRepaintShowsWhatAWholeRepaintShows)
+{
+    for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        StripFixture f;
+        f.strip.setContrast(3.0f); // the longest title, brackets and all
+        f.strip.setData(snapshotWith(2, 0.5f), {0, 0, 2.5f, 0, 0, 0, 0, 0}, 0, -120.0f, false,
+                        true);
+        juce::Component window;
+        juce::Component content;
+        window.setSize(1100, 130);
+        content.setTransform(juce::AffineTransform::scale(scale));
+        content.setBounds(0, 0, 840, 100);
+        window.addAndMakeVisible(content);
+        content.addAndMakeVisible(f.strip);
+        f.strip.setTopLeftPosition(3, 5); // off the device grid at 125 and 150 %
+        const auto whole = window.createComponentSnapshot(window.getLocalBounds());
+
+        const auto inWindow = [&](juce::Rectangle<int> inStrip)
+        {
+            return (inStrip + f.strip.getPosition())
+                .toFloat()
+                .transformedBy(content.getTransform())
+                .getSmallestIntegerContainer();
+        };
+        // The title runs over the first cells.
+        for (int cell = 0; cell < 4; ++cell)
+        {
+            const auto part =
+                inWindow(f.strip.cellBounds(cell).getSmallestIntegerContainer().expanded(1));
+            const auto repainted = window.createComponentSnapshot(part);
+            // The rows the part shares with the title line. (The cell's rounded corners can
+            // come out a few steps apart from the whole's: the rasteriser's rounding.)
+            const auto titleRows =
+                part.getIntersection(inWindow(f.strip.getLocalBounds().withHeight(13)));
+            ASSERT_FALSE(titleRows.isEmpty()) << scale;
+            constexpr int rounding = 1;
+            EXPECT_EQ(tavelorn::test::differingPixels(
+                          repainted.getClippedImage(titleRows - part.getPosition()),
+                          whole.getClippedImage(titleRows), rounding),
+                      0)
+                << scale << " cell " << cell;
+        }
+    }
+}
+
 // A note being played changes its loudness at every refresh; its cell is repainted only when
 // the loudness text under it changes.
 TEST(NoteWaveformStrip, LoudnessRepaintsItsCellOnlyWhenItsTextChanges)
