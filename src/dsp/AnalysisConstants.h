@@ -74,6 +74,14 @@ inline constexpr double pitchOnsetBlockSeconds = 0.01;
 inline constexpr float pitchOnsetPowerRise = 4.0f;
 inline constexpr float pitchPluckPowerRise = 10.0f;
 inline constexpr float pitchOnsetLowestHz = 40.0f;
+// A note that follows another without such a rise: a block whose difference from one period
+// of the previous reading earlier holds this share of the power of both no longer repeats
+// that note; the new note starts at the first block from which every block differs, after a
+// block that repeated the old one within the smaller share. The next note of a fast run is
+// then read one analysis sooner, and a frame whose newest part holds a legato note too young
+// to be read is searched before it.
+inline constexpr float pitchPeriodChangeShare = 0.3f;
+inline constexpr float pitchPeriodRepeatShare = 0.1f;
 // Rumble and noise now and then read like a note for one analysis. A reading counts in full
 // when a pluck starts inside its frame, when one of the two analyses before it had the
 // confidence the engines follow, or when one of them read within this many cents of it; any

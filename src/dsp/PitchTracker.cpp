@@ -14,27 +14,39 @@ namespace ka = k::analysis;
 constexpr std::uint32_t ringMask = ka::pitchRingSamples - 1;
 static_assert((ka::pitchRingSamples & ringMask) == 0, "the ring index is a bit mask");
 
-// Sum of squared differences of two runs of n samples. Eight running sums keep the
-// additions independent, so the loop vectorises without reordering a single sum.
-float squaredDistance(const float* a, const float* b, int n)
+// Sum of term(j) for j < n. Eight running sums keep the additions independent, so a loop
+// over samples vectorises without reordering a single sum.
+template <typename Term>
+float laneSum(int n, Term term)
 {
     constexpr int lanes = 8;
     std::array<float, lanes> sums{};
     int j = 0;
     for (; j + lanes <= n; j += lanes)
         for (int lane = 0; lane < lanes; ++lane)
-        {
-            const float d = a[j + lane] - b[j + lane];
-            sums[static_cast<size_t>(lane)] += d * d;
-        }
+            sums[static_cast<size_t>(lane)] += term(j + lane);
     float total =
         ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
     for (; j < n; ++j)
-    {
-        const float d = a[j] - b[j];
-        total += d * d;
-    }
+        total += term(j);
     return total;
+}
+
+// Sum of squared differences of two runs of n samples.
+float squaredDistance(const float* a, const float* b, int n)
+{
+    return laneSum(n,
+                   [a, b](int j)
+                   {
+                       const float d = a[j] - b[j];
+                       return d * d;
+                   });
+}
+
+// Summed power of two runs of n samples.
+float power(const float* a, const float* b, int n)
+{
+    return laneSum(n, [a, b](int j) { return a[j] * a[j] + b[j] * b[j]; });
 }
 
 int roundHalfAwayFromZero(float x)
@@ -189,12 +201,59 @@ void PitchTracker::chooseSearchSpan(double framePower)
     }
     spanPlacedByPluck = plucked;
 
+    // A note that rose too little to be found by its power (the next note of a fast run, a
+    // legato line) still shows where the frame stops repeating the period read last.
+    // (A start by power too late to be read is that note's attack already.)
+    if (const int period = followedPeriod(); period > 0 && lateStart == 0)
+    {
+        const int changeStart = periodChangeStart(period);
+        // Two periods of the note before must fit after it, or a lower note could not be
+        // read there.
+        const bool roomy = n - changeStart >= std::max(shortestSpan, 2 * period);
+        if (changeStart > newestRoomyStart)
+            (roomy ? newestRoomyStart : lateStart) = changeStart;
+    }
+
     // Mixed in, the attack of a note too young to be read pulls the reading off both notes;
     // what sounded before it is what most of the frame holds (unless that was silence).
     const bool searchBeforeStart = lateStart - newestRoomyStart >= shortestSpan &&
                                    meanSquareBetween(newestRoomyStart, lateStart, framePower) >=
                                        settings.minRms * settings.minRms;
     setSpan(newestRoomyStart, searchBeforeStart ? lateStart : n);
+}
+
+int PitchTracker::followedPeriod() const
+{
+    const auto& previous = earlier[0];
+    if (!(previous.confidence >= ka::pitchFollowedConfidence) || !(previous.frequencyHz > 0.0f))
+        return 0;
+    return static_cast<int>(std::lround(decimatedRate / previous.frequencyHz));
+}
+
+int PitchTracker::periodChangeStart(int period) const
+{
+    // Per onset block, the power of the difference from one period earlier over the power of
+    // both: near 0 while the note repeats, near 1 once another note sounds. The change is the
+    // block from which every block differs, after one that still repeated.
+    const int blocks = static_cast<int>(powerAtBlockEnd.size());
+    int changeBlock = 0;
+    bool repeatedBefore = false;
+    for (int b = (period + onsetBlockSamples - 1) / onsetBlockSamples; b < blocks; ++b)
+    {
+        const float* now = frame.data() + b * onsetBlockSamples;
+        const float* then = now - period;
+        const float both = power(now, then, onsetBlockSamples);
+        const float share =
+            both > 0.0f ? squaredDistance(now, then, onsetBlockSamples) / both : 0.0f;
+        if (share < ka::pitchPeriodChangeShare)
+        {
+            changeBlock = 0;
+            repeatedBefore = repeatedBefore || share < ka::pitchPeriodRepeatShare;
+        }
+        else if (changeBlock == 0 && repeatedBefore)
+            changeBlock = b;
+    }
+    return changeBlock * onsetBlockSamples;
 }
 
 void PitchTracker::setSpan(int start, int end)

@@ -71,6 +71,12 @@ private:
         starts inside it, or what precedes a note that starts too late to be read. */
     void chooseSearchSpan(double framePower);
     void setSpan(int start, int end);
+    /** The period, in decimated samples, of the previous reading when the engines followed
+        it; 0 otherwise. */
+    int followedPeriod() const;
+    /** Where the frame stops repeating a period for good (on an onset block boundary), or 0
+        when it repeats it to the end or never did. */
+    int periodChangeStart(int period) const;
     /** The frame's summed power up to a sample on an onset block boundary (or its end). */
     double powerBefore(int sample, double framePower) const;
     double meanSquareBetween(int start, int end, double framePower) const;

@@ -484,7 +484,10 @@ TEST(PitchAccuracy, BassRecordingsMeetTheTrackingTargets)
     // 0.6 % gross errors (0.7 % from E1), 0.0 % octave errors, 98.1 % held notes, notes
     // followed 98.6 %, noise followed 0.5 % as before. Any start without the room, not only one
     // under 30 ms from the end, leaving the search on what sounded before it: 0.5 % (0.6 %
-    // from E1), 98.0 % held notes, notes followed 98.7 %.
+    // from E1), 98.0 % held notes, notes followed 98.7 %. A note change also found where the
+    // frame stops repeating the period read last: 0.2 % (0.2 % from E1; the frames before a
+    // legato note's end now search the note they are in), 98.1 % held notes, notes followed
+    // 99.2 %.
     EXPECT_LE(percent(total.grossErrors, total.voicedFrames), 1.0) << "gross errors";
     EXPECT_LT(percent(total.grossFromE1, total.voicedFromE1), 1.2) << "gross errors from E1 up";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
@@ -525,10 +528,13 @@ TEST(PitchAccuracy, HeldOutRecordingsHoldTheSameGround)
     // A note start found at four times the power: 1.7 % (a frame 3 ms before a legato note's
     // end reads the next note), 96.0 % held notes, notes followed 98.3 %. Any start without
     // room after it leaving the search on what sounded before it: 1.5 %, 0.0 % octave errors,
-    // 96.1 % held notes, notes followed 98.9 % (hold07 4.0 % to 3.2 %).
-    EXPECT_LT(percent(total.grossErrors, total.voicedFrames), 2.2) << "gross errors";
+    // 96.1 % held notes, notes followed 98.9 % (hold07 4.0 % to 3.2 %). A note change also
+    // found where the frame stops repeating the period read last: 0.8 % (hold07 3.2 % to
+    // 0.8 %, hold08 2.0 % to 1.0 %, hold06 8.3 % to 6.0 %), 96.5 % held notes (hold03's runs
+    // 98.2 % to 100 %), notes followed 99.8 %.
+    EXPECT_LE(percent(total.grossErrors, total.voicedFrames), 1.0) << "gross errors";
     EXPECT_LT(percent(total.octaveErrors, total.voicedFrames), 0.5) << "octave errors";
-    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 95.1) << "held note right";
+    EXPECT_GT(percent(total.heldCorrect, total.noteFrames), 96.0) << "held note right";
 }
 
 } // namespace

@@ -401,6 +401,44 @@ TEST(PitchTracker, ASofterNoteStartStillLeavesTheOldNoteOutOfTheSearch)
     EXPECT_EQ(estimates[7].note, 34) << "the held note moves at the second";
 }
 
+// In a legato line the next note starts at the level of the last one, with no rise in
+// power to find it by; the waveform stops repeating the old period there. With 60 ms of the
+// new note in the frame the analysis reads it alone; with 20 ms, too little to read, it reads
+// the old note from the part before. Either way the reading has the confidence the engines
+// follow, and the analysis after reads the new note. (A picked note's harmonics, which tell
+// the change within a few milliseconds; a nearly pure tone a tone apart may go unnoticed
+// and then reads as before.)
+TEST(PitchTracker, ALegatoNoteChangeIsFoundWhereThePeriodStopsRepeating)
+{
+    const double oldHz = 65.41; // C2
+    const double newHz = 73.42; // D2
+    constexpr std::array<double, 6> harmonics{0.2, 0.16, 0.12, 0.1, 0.06, 0.04};
+    for (const double msOfNewNote : {60.0, 20.0})
+    {
+        PitchTracker tracker;
+        tracker.prepare(48000.0);
+        const int change = 7 * tracker.hopSize() * tracker.decimationFactor() -
+                           static_cast<int>(msOfNewNote * 48.0);
+        double phase = 0.0;
+        const auto estimates =
+            feedAnalyses(tracker, 8,
+                         [&](int n)
+                         {
+                             double x = 0.0;
+                             for (size_t k = 0; k < harmonics.size(); ++k)
+                                 x += harmonics[k] * std::sin(static_cast<double>(k + 1) * phase);
+                             phase += twoPi * (n < change ? oldHz : newHz) / 48000.0;
+                             return x;
+                         });
+        const double expectedHz = msOfNewNote > 50.0 ? newHz : oldHz;
+        EXPECT_NEAR(estimates[6].frequencyHz, expectedHz, 0.005 * expectedHz)
+            << msOfNewNote << " ms of the new note";
+        EXPECT_GE(estimates[6].confidence, 0.4f) << msOfNewNote << " ms of the new note";
+        EXPECT_NEAR(estimates[7].frequencyHz, newHz, 0.005 * newHz)
+            << msOfNewNote << " ms of the new note";
+    }
+}
+
 // A slap that lands in the last few milliseconds of the frame is too young to read, and
 // mixed in, its attack takes the frame's power off the harmonics of both notes: the note that
 // was sounding read with no confidence at all. The frame still tells that note, with the
