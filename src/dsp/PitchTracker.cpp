@@ -44,7 +44,7 @@ float squaredDistance(const float* a, const float* b, int n)
 }
 
 // Summed power of two runs of n samples.
-float power(const float* a, const float* b, int n)
+float powerOfBoth(const float* a, const float* b, int n)
 {
     return laneSum(n, [a, b](int j) { return a[j] * a[j] + b[j] * b[j]; });
 }
@@ -242,7 +242,7 @@ int PitchTracker::periodChangeStart(int period) const
     {
         const float* now = frame.data() + b * onsetBlockSamples;
         const float* then = now - period;
-        const float both = power(now, then, onsetBlockSamples);
+        const float both = powerOfBoth(now, then, onsetBlockSamples);
         const float share =
             both > 0.0f ? squaredDistance(now, then, onsetBlockSamples) / both : 0.0f;
         if (share < ka::pitchPeriodChangeShare)
