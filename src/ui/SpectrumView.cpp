@@ -113,21 +113,28 @@ public:
             pictureValid = false;
         if (!pictureValid)
             drawPicture(area, toPicture, scale);
-        // Only the part under the repainted area: the renderer clips a drawn picture by
-        // cutting every gap of the repainted area out of an outline as large as the picture,
-        // which cost more than the copy itself when a tick repaints a few strips of a plot.
-        const auto repainted = g.getClipBounds()
-                                   .toFloat()
-                                   .transformedBy(*device)
-                                   .getSmallestIntegerContainer()
-                                   .getIntersection(area);
+        // Only the part under the repainted area, and that strip by strip where the traces
+        // asked for it: the renderer clips a drawn picture by cutting every gap of the
+        // repainted area out of an outline as large as the picture, which cost more than the
+        // copy itself when a tick repaints a few strips of a plot. A strip lies inside the
+        // repainted area and has nothing to cut out; whatever else the repaint holds is
+        // copied with its gaps cut out.
+        const auto toDevice = [&](juce::Rectangle<int> r)
+        { return r.toFloat().transformedBy(*device).getSmallestIntegerContainer(); };
+        const auto repainted = toDevice(g.getClipBounds()).getIntersection(area);
         if (repainted.isEmpty())
             return;
-        // Back through the context's transform the part lands at its whole-pixel position
-        // unscaled: the renderer copies it.
-        g.drawImageTransformed(picture.getClippedImage(repainted - area.getPosition()),
-                               juce::AffineTransform::translation(repainted.getPosition())
-                                   .followedBy(device->inverted()));
+        juce::RectangleList<int> traced;
+        for (const auto& r : parent.traceRepaints)
+            traced.add(toDevice(r - owner.getPosition()).getIntersection(repainted));
+        juce::RectangleList<int> rest(repainted);
+        rest.subtract(traced);
+        for (const auto& part : traced)
+            copyPart(g, part, area, *device);
+        for (const auto& part : rest)
+            if (g.clipRegionIntersects(
+                    part.toFloat().transformedBy(device->inverted()).getSmallestIntegerContainer()))
+                copyPart(g, part, area, *device);
     }
 
     bool invalidateAll() override
@@ -147,6 +154,18 @@ public:
     }
 
 private:
+    // A part of the picture, in device pixels. Back through the context's transform it lands
+    // at its whole-pixel position unscaled: the renderer copies it.
+    void copyPart(juce::Graphics& g, juce::Rectangle<int> part, juce::Rectangle<int> area,
+                  const juce::AffineTransform& device) const
+    {
+        if (part.isEmpty())
+            return;
+        g.drawImageTransformed(
+            picture.getClippedImage(part - area.getPosition()),
+            juce::AffineTransform::translation(part.getPosition()).followedBy(device.inverted()));
+    }
+
     // The backdrop at the context's scale, as the framework's cache draws it.
     void updateDetail(float scale)
     {
@@ -364,6 +383,8 @@ void SpectrumView::paintBackdrop(juce::Graphics& g) const
 
 void SpectrumView::paintOverChildren(juce::Graphics& g)
 {
+    // The backdrop, a child, has used them.
+    traceRepaints.clear();
     const auto plot = plotArea();
     if (plot.isEmpty())
         return;
@@ -576,13 +597,19 @@ void SpectrumView::repaintCoalesced(const juce::RectangleList<int>& areas)
     double covered = 0.0;
     for (const auto& r : areas)
         covered += areaOf(r);
+    // Remembered for the backdrop, which copies its picture strip by strip.
+    const auto ask = [this](juce::Rectangle<int> r)
+    {
+        traceRepaints.add(r);
+        repaint(r);
+    };
     if (areaOf(bounds) <= coalesceAllowance * covered)
     {
-        repaint(bounds);
+        ask(bounds);
         return;
     }
     for (const auto& r : areas)
-        repaint(r);
+        ask(r);
 }
 
 void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& levels,

@@ -127,6 +127,8 @@ private:
     Marker marker1;
     Marker marker2;
 
+    // What the traces asked to repaint since the last paint, in the view's coordinates.
+    juce::RectangleList<int> traceRepaints;
     Backdrop backdrop{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpectrumView)

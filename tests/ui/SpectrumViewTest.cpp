@@ -254,4 +254,38 @@ TEST(SpectrumView, PartOfTheKeptBackdropLandsWhereTheWholeDoes)
     }
 }
 
+// A tick that moves a trace in a few places repaints strips of the plot; the kept backdrop is
+// copied into each strip on its own. At 100 % and at 150 % with the view off the device's
+// pixel grid, the window then shows what a fresh render of the moved traces shows.
+TEST(SpectrumView, StripsATraceRepaintsShowWhatAFreshRenderShows)
+{
+    const float binHz = 48000.0f / 8192.0f;
+    // Quiet, then two bumps that move two stretches of the trace.
+    std::vector<float> before(4096, -70.0f);
+    auto after = before;
+    for (int bin = 6; bin < 10; ++bin) // 35-59 Hz
+        after[static_cast<size_t>(bin)] = -20.0f;
+    for (int bin = 60; bin < 64; ++bin) // 350-375 Hz
+        after[static_cast<size_t>(bin)] = -35.0f;
+    for (const float scale : {1.0f, 1.5f})
+    {
+        ScaledWindow window;
+        window.content.setTransform(juce::AffineTransform::scale(scale));
+        window.window.setVisible(true); // repaints reach the recorder
+        window.view->setInputSpectrum(before, binHz);
+        window.view->setOutputSpectrum(before, binHz);
+        auto shown = window.render();
+        tavelorn::test::RepaintRecorder recorder(window.window);
+        window.view->setInputSpectrum(after, binHz);
+        window.view->setOutputSpectrum(after, binHz);
+        // Strips, not the whole view.
+        ASSERT_FALSE(recorder.areas().isEmpty()) << scale;
+        EXPECT_LT(recorder.coveredShare(), 0.5) << scale;
+        recorder.repaintInto(shown);
+        // A repaint's antialiased edges can come out a step apart from the whole's.
+        constexpr int rounding = 2;
+        EXPECT_EQ(tavelorn::test::differingPixels(shown, window.render(), rounding), 0) << scale;
+    }
+}
+
 } // namespace
