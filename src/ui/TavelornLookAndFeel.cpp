@@ -20,17 +20,25 @@ constexpr float largeKnobDiameter = 56.0f;
 constexpr juce::int64 grainSeed = 0x5B0FFEED;
 constexpr int grainSpread = 14;
 
-// Whether a frame drawn along the edges of bounds (its corners rounding off within band of
-// them, plus extra above the top edge) can show in the area being repainted. A repaint inside
-// a plot misses its frame; stroking the whole outline only to clip it away costs more than
-// what the plot itself draws.
-bool frameInClip(const juce::Graphics& g, juce::Rectangle<int> bounds, int band, int extraAbove)
+// Whether a frame drawn along the edges of bounds (its corners rounding off within
+// cornerBand of them, its straight runs within edgeBand of the edges, plus extra above the
+// top edge) can show in the area being repainted. A repaint inside a plot, or in the margin
+// between a plot and its frame, misses the frame; stroking the whole outline only to clip it
+// away costs more than what the plot itself draws.
+bool frameInClip(const juce::Graphics& g, juce::Rectangle<int> bounds, int cornerBand, int edgeBand,
+                 int extraAbove)
 {
-    const auto touched = [&g](juce::Rectangle<int> area) { return g.clipRegionIntersects(area); };
-    return touched(bounds.withHeight(band).expanded(1).withTrimmedTop(-extraAbove)) ||
-           touched(bounds.withTop(bounds.getBottom() - band).expanded(1)) ||
-           touched(bounds.withWidth(band).expanded(1)) ||
-           touched(bounds.withLeft(bounds.getRight() - band).expanded(1));
+    const auto touched = [&g](juce::Rectangle<int> area)
+    { return g.clipRegionIntersects(area.expanded(1)); };
+    const auto corner = [&](int x, int y) { return touched({x, y, cornerBand, cornerBand}); };
+    const int right = bounds.getRight() - cornerBand;
+    const int bottom = bounds.getBottom() - cornerBand;
+    return touched(bounds.withHeight(edgeBand).withTrimmedTop(-extraAbove)) ||
+           touched(bounds.withTop(bounds.getBottom() - edgeBand)) ||
+           touched(bounds.withWidth(edgeBand)) ||
+           touched(bounds.withLeft(bounds.getRight() - edgeBand)) ||
+           corner(bounds.getX(), bounds.getY()) || corner(right, bounds.getY()) ||
+           corner(bounds.getX(), bottom) || corner(right, bottom);
 }
 
 // A point at angle a (clockwise from twelve o'clock) and distance d from the centre.
@@ -312,7 +320,8 @@ void TavelornLookAndFeel::drawGroup(juce::Graphics& g, juce::Rectangle<int> boun
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
     // The title is centred on the top edge, 12 units high.
     constexpr int titleAbove = 7;
-    if (!frameInClip(g, bounds, static_cast<int>(radius) + 2, titleAbove))
+    const int band = static_cast<int>(radius) + 2;
+    if (!frameInClip(g, bounds, band, band, titleAbove))
         return;
     const auto r = bounds.toFloat().reduced(0.5f);
     const auto text = type::caps(title);
@@ -364,7 +373,8 @@ void TavelornLookAndFeel::fillWell(juce::Graphics& g, juce::Rectangle<int> bound
 
 void TavelornLookAndFeel::strokeWell(juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    if (!frameInClip(g, bounds, static_cast<int>(cornerRadius) + 2, 0))
+    // A hairline on the edges' outermost pixels.
+    if (!frameInClip(g, bounds, static_cast<int>(cornerRadius) + 2, 1, 0))
         return;
     g.setColour(theme::hairline);
     g.drawRoundedRectangle(bounds.toFloat().reduced(0.5f), cornerRadius, 1.0f);

@@ -1,5 +1,6 @@
 #include "ui/TavelornLookAndFeel.h"
 #include "support/ImageChecks.h"
+#include "support/RepaintRecorder.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -181,6 +182,53 @@ TEST(LookAndFeel, InvertedChipAndWells)
     }
     EXPECT_TRUE(near(image.getPixelAt(2, 7), theme::stateAlert));
     EXPECT_TRUE(near(image.getPixelAt(30, 23), theme::surfaceInset));
+}
+
+// A well's frame is a hairline on its bounds' outermost pixels, rounded off at the corners.
+// A repaint that misses it leaves it out (a plot's trace repainting the margin inside the
+// frame); whatever the repaint holds of it is drawn as a whole stroke would draw it, at
+// 100 % and 125 %.
+TEST(LookAndFeel, AWellFramesRepaintShowsWhatAWholeStrokeShows)
+{
+    const juce::Rectangle<int> well(10, 10, 100, 60);
+    for (const float scale : {1.0f, 1.25f})
+    {
+        const auto draw = [&](const juce::RectangleList<int>& clip)
+        {
+            auto image = blank(150, 100);
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.reduceClipRegion(clip);
+            TavelornLookAndFeel::strokeWell(g, well);
+            return image;
+        };
+        const auto whole = draw(juce::Rectangle<int>(0, 0, 150, 100));
+        const struct
+        {
+            const char* what;
+            juce::Rectangle<int> area;
+        } cases[] = {
+            {"the margin inside the left edge", {12, 20, 4, 40}},
+            {"the plot", {20, 20, 80, 40}},
+            {"the left edge", {9, 30, 2, 10}},
+            {"the inside of the top-left corner's curve", {11, 11, 2, 2}},
+            {"the bottom edge", {40, 68, 10, 3}},
+        };
+        for (const auto& c : cases)
+        {
+            const auto repainted = draw(c.area);
+            const auto device = c.area.toFloat()
+                                    .transformedBy(juce::AffineTransform::scale(scale))
+                                    .getSmallestIntegerContainer();
+            // A clipped stroke comes out a few steps of 255 apart from a whole one (the
+            // rasteriser's rounding); a frame left out would lack its hairline altogether.
+            constexpr int rounding = 4;
+            EXPECT_EQ(tavelorn::test::differingPixels(repainted.getClippedImage(device),
+                                                      whole.getClippedImage(device), rounding),
+                      0)
+                << c.what << " at " << scale;
+        }
+    }
 }
 
 TEST(SurfaceTexture, DeterministicAndRegeneratedOnlyOnNewSize)
