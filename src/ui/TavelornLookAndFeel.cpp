@@ -368,7 +368,13 @@ void TavelornLookAndFeel::drawInvertedChip(juce::Graphics& g, juce::Rectangle<in
 void TavelornLookAndFeel::fillWell(juce::Graphics& g, juce::Rectangle<int> bounds)
 {
     g.setColour(theme::surfaceInset);
-    g.fillRoundedRectangle(bounds.toFloat(), cornerRadius);
+    // A repaint clear of the edges and the rounded corners (a plot's strips) lies where the
+    // rounded shape covers every pixel: a plain fill sets the same pixels without outlining
+    // the whole shape to clip it away.
+    if (!frameInClip(g, bounds, static_cast<int>(cornerRadius) + 2, 1, 0))
+        g.fillRect(bounds);
+    else
+        g.fillRoundedRectangle(bounds.toFloat(), cornerRadius);
 }
 
 void TavelornLookAndFeel::strokeWell(juce::Graphics& g, juce::Rectangle<int> bounds)

@@ -184,11 +184,11 @@ TEST(LookAndFeel, InvertedChipAndWells)
     EXPECT_TRUE(near(image.getPixelAt(30, 23), theme::surfaceInset));
 }
 
-// A well's frame is a hairline on its bounds' outermost pixels, rounded off at the corners.
-// A repaint that misses it leaves it out (a plot's trace repainting the margin inside the
-// frame); whatever the repaint holds of it is drawn as a whole stroke would draw it, at
-// 100 % and 125 %.
-TEST(LookAndFeel, AWellFramesRepaintShowsWhatAWholeStrokeShows)
+// A well is a rounded fill with a hairline frame on its bounds' outermost pixels. A repaint
+// clear of the edges and corners (a plot's trace repainting the margin inside the frame) fills
+// a plain rectangle and leaves the frame out; whatever the repaint holds is drawn as a whole
+// well draws it, at 100 % and 125 %.
+TEST(LookAndFeel, AWellsRepaintShowsWhatAWholeWellShows)
 {
     const juce::Rectangle<int> well(10, 10, 100, 60);
     for (const float scale : {1.0f, 1.25f})
@@ -199,6 +199,7 @@ TEST(LookAndFeel, AWellFramesRepaintShowsWhatAWholeStrokeShows)
             juce::Graphics g(image);
             g.addTransform(juce::AffineTransform::scale(scale));
             g.reduceClipRegion(clip);
+            TavelornLookAndFeel::fillWell(g, well);
             TavelornLookAndFeel::strokeWell(g, well);
             return image;
         };
@@ -212,6 +213,7 @@ TEST(LookAndFeel, AWellFramesRepaintShowsWhatAWholeStrokeShows)
             {"the plot", {20, 20, 80, 40}},
             {"the left edge", {9, 30, 2, 10}},
             {"the inside of the top-left corner's curve", {11, 11, 2, 2}},
+            {"the top-left corner outside its curve", {9, 9, 2, 2}},
             {"the bottom edge", {40, 68, 10, 3}},
         };
         for (const auto& c : cases)
@@ -221,7 +223,8 @@ TEST(LookAndFeel, AWellFramesRepaintShowsWhatAWholeStrokeShows)
                                     .transformedBy(juce::AffineTransform::scale(scale))
                                     .getSmallestIntegerContainer();
             // A clipped stroke comes out a few steps of 255 apart from a whole one (the
-            // rasteriser's rounding); a frame left out would lack its hairline altogether.
+            // rasteriser's rounding); a frame left out would lack its hairline altogether, a
+            // plain fill reaching the corners would square them off.
             constexpr int rounding = 4;
             EXPECT_EQ(tavelorn::test::differingPixels(repainted.getClippedImage(device),
                                                       whole.getClippedImage(device), rounding),
