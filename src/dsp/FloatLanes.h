@@ -9,6 +9,17 @@
 #include <xmmintrin.h>
 #endif
 
+// Marks a function that GCC builds twice on x86-64, with 32-byte vectors for processors that
+// have AVX2 and for the baseline, the loader picking one when the program starts. Only for
+// loops whose lanes compute alone (the same bits either way). Not in a sanitizer build: the
+// loader makes its pick before the sanitizer's runtime is up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) &&                             \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#define TAVELORN_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define TAVELORN_ALSO_FOR_AVX2
+#endif
+
 namespace tavelorn::dsp
 {
 /** Four floats side by side in one vector register (the GCC and clang vector extension).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace tavelorn::dsp
@@ -89,31 +90,59 @@ void LaneFFT::firstTwoStages(float* re, float* im, int count)
     }
 }
 
-// Every butterfly of span 2h, four neighbouring ones at a time (h is a multiple of four).
-void LaneFFT::laneStage(float* re, float* im, int half) const
+namespace
 {
-    const float* wRe = twiddleRe.data() + half;
-    const float* wIm = twiddleIm.data() + half;
+// Every butterfly of span 2h, as many neighbouring ones at a time as Lanes holds (h a
+// multiple of that), with the twiddles wRe, wIm of that span. (Loads and stores copy in
+// place: a function that returned eight lanes would change its calling convention with
+// the processor it was built for.)
+template <typename Lanes>
+void butterflies(float* re, float* im, const float* wRe, const float* wIm, int n, int half)
+{
+    constexpr int lanes = static_cast<int>(sizeof(Lanes) / sizeof(float));
     for (int g = 0; g < n; g += 2 * half)
-        for (int k = 0; k < half; k += laneCount)
+        for (int k = 0; k < half; k += lanes)
         {
             float* aRe = re + g + k;
             float* aIm = im + g + k;
             float* bRe = aRe + half;
             float* bIm = aIm + half;
-            const Float4 cr = load4(wRe + k);
-            const Float4 ci = load4(wIm + k);
-            const Float4 xr = load4(bRe);
-            const Float4 xi = load4(bIm);
-            const Float4 tr = cr * xr - ci * xi;
-            const Float4 ti = cr * xi + ci * xr;
-            const Float4 ar = load4(aRe);
-            const Float4 ai = load4(aIm);
-            store4(aRe, ar + tr);
-            store4(aIm, ai + ti);
-            store4(bRe, ar - tr);
-            store4(bIm, ai - ti);
+            Lanes cr, ci, xr, xi, ar, ai;
+            std::memcpy(&cr, wRe + k, sizeof cr);
+            std::memcpy(&ci, wIm + k, sizeof ci);
+            std::memcpy(&xr, bRe, sizeof xr);
+            std::memcpy(&xi, bIm, sizeof xi);
+            std::memcpy(&ar, aRe, sizeof ar);
+            std::memcpy(&ai, aIm, sizeof ai);
+            const Lanes tr = cr * xr - ci * xi;
+            const Lanes ti = cr * xi + ci * xr;
+            const Lanes outs[4] = {ar + tr, ai + ti, ar - tr, ai - ti};
+            std::memcpy(aRe, &outs[0], sizeof tr);
+            std::memcpy(aIm, &outs[1], sizeof tr);
+            std::memcpy(bRe, &outs[2], sizeof tr);
+            std::memcpy(bIm, &outs[3], sizeof tr);
         }
+}
+
+using Float8 = float __attribute__((vector_size(32)));
+
+// Eight at a time: one AVX2 operation per step where the processor has it, two four-lane
+// ones where not.
+TAVELORN_ALSO_FOR_AVX2
+void wideButterflies(float* re, float* im, const float* wRe, const float* wIm, int n, int half)
+{
+    butterflies<Float8>(re, im, wRe, wIm, n, half);
+}
+} // namespace
+
+void LaneFFT::laneStage(float* re, float* im, int half) const
+{
+    const float* wRe = twiddleRe.data() + half;
+    const float* wIm = twiddleIm.data() + half;
+    if (half % 8 == 0)
+        wideButterflies(re, im, wRe, wIm, n, half);
+    else
+        butterflies<Float4>(re, im, wRe, wIm, n, half);
 }
 
 } // namespace tavelorn::dsp

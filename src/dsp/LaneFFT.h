@@ -6,9 +6,10 @@ namespace tavelorn::dsp
 {
 /** A forward complex transform of a power-of-two size on separate real and imaginary arrays,
     in place and unscaled (X[k] = sum of x[n] e^(-2 pi i k n / N)): radix 2, decimation in
-    time, four butterflies at a time in vector lanes from the third stage on. Several times
-    faster than the framework's portable transform for the editor's spectra; the same up to
-    float rounding. Tables are built at construction; perform allocates nothing. */
+    time, four butterflies at a time in vector lanes in the third stage and eight from the
+    fourth on. Several times faster than the framework's portable transform for the editor's
+    spectra; the same up to float rounding. Tables are built at construction; perform allocates
+   nothing. */
 class LaneFFT
 {
 public:
@@ -22,6 +23,7 @@ public:
 private:
     void permute(float* re, float* im) const;
     static void firstTwoStages(float* re, float* im, int count);
+    /** Every butterfly of the stage whose butterflies span 2 half (half 4 and up). */
     void laneStage(float* re, float* im, int half) const;
 
     int n = 0;

@@ -1,5 +1,6 @@
 #include "ui/TavelornLookAndFeel.h"
 
+#include "dsp/FloatLanes.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -500,14 +501,9 @@ constexpr int cacheLineBytes = 64;
 // The framework's blend of a premultiplied colour byte s with opacity a over a byte d,
 // min(255, s + (d * (256 - a) >> 8)), with d * (256 - a) >> 8 written as
 // d - ceil(d * a / 256) so that every term fits 16 bits: a loop the compiler vectorises.
-// GCC builds it twice on x86-64 and the loader picks one: with 32-byte vectors where the
-// processor has them, which halves the instructions of the largest single cost of a playing
-// Monitor tab's repaint (integer arithmetic: the same bytes either way). Not in a sanitizer
-// build: the loader runs the choice before the sanitizer's runtime is up.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) &&                             \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// With 32-byte vectors where the processor has them, which halves the instructions of the
+// largest single cost of a playing Monitor tab's repaint.
+TAVELORN_ALSO_FOR_AVX2
 void blendRow(juce::uint8* __restrict dest, const juce::uint8* __restrict colour,
               const juce::uint8* __restrict alpha, int count)
 {
