@@ -108,19 +108,19 @@ void butterflies(float* re, float* im, const float* wRe, const float* wIm, int n
             float* bRe = aRe + half;
             float* bIm = aIm + half;
             Lanes cr, ci, xr, xi, ar, ai;
-            std::memcpy(&cr, wRe + k, sizeof cr);
-            std::memcpy(&ci, wIm + k, sizeof ci);
-            std::memcpy(&xr, bRe, sizeof xr);
-            std::memcpy(&xi, bIm, sizeof xi);
-            std::memcpy(&ar, aRe, sizeof ar);
-            std::memcpy(&ai, aIm, sizeof ai);
+            std::memcpy(&cr, wRe + k, sizeof(Lanes));
+            std::memcpy(&ci, wIm + k, sizeof(Lanes));
+            std::memcpy(&xr, bRe, sizeof(Lanes));
+            std::memcpy(&xi, bIm, sizeof(Lanes));
+            std::memcpy(&ar, aRe, sizeof(Lanes));
+            std::memcpy(&ai, aIm, sizeof(Lanes));
             const Lanes tr = cr * xr - ci * xi;
             const Lanes ti = cr * xi + ci * xr;
             const Lanes outs[4] = {ar + tr, ai + ti, ar - tr, ai - ti};
-            std::memcpy(aRe, &outs[0], sizeof tr);
-            std::memcpy(aIm, &outs[1], sizeof tr);
-            std::memcpy(bRe, &outs[2], sizeof tr);
-            std::memcpy(bIm, &outs[3], sizeof tr);
+            std::memcpy(aRe, &outs[0], sizeof(Lanes));
+            std::memcpy(aIm, &outs[1], sizeof(Lanes));
+            std::memcpy(bRe, &outs[2], sizeof(Lanes));
+            std::memcpy(bIm, &outs[3], sizeof(Lanes));
         }
 }
 

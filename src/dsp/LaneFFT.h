@@ -8,8 +8,8 @@ namespace tavelorn::dsp
     in place and unscaled (X[k] = sum of x[n] e^(-2 pi i k n / N)): radix 2, decimation in
     time, four butterflies at a time in vector lanes in the third stage and eight from the
     fourth on. Several times faster than the framework's portable transform for the editor's
-    spectra; the same up to float rounding. Tables are built at construction; perform allocates
-   nothing. */
+    spectra; the same up to float rounding. Tables are built at construction; perform
+    allocates nothing. */
 class LaneFFT
 {
 public:

@@ -42,6 +42,13 @@ bool frameInClip(const juce::Graphics& g, juce::Rectangle<int> bounds, int corne
            corner(bounds.getX(), bottom) || corner(right, bottom);
 }
 
+// Whether the repaint reaches a well's frame: a hairline on the edges' outermost pixels,
+// rounded off at the corners.
+bool wellFrameInClip(const juce::Graphics& g, juce::Rectangle<int> bounds)
+{
+    return frameInClip(g, bounds, static_cast<int>(cornerRadius) + 2, 1, 0);
+}
+
 // A point at angle a (clockwise from twelve o'clock) and distance d from the centre.
 Point<float> polar(Point<float> centre, float angle, float distance)
 {
@@ -372,7 +379,7 @@ void TavelornLookAndFeel::fillWell(juce::Graphics& g, juce::Rectangle<int> bound
     // A repaint clear of the edges and the rounded corners (a plot's strips) lies where the
     // rounded shape covers every pixel: a plain fill sets the same pixels without outlining
     // the whole shape to clip it away.
-    if (!frameInClip(g, bounds, static_cast<int>(cornerRadius) + 2, 1, 0))
+    if (!wellFrameInClip(g, bounds))
         g.fillRect(bounds);
     else
         g.fillRoundedRectangle(bounds.toFloat(), cornerRadius);
@@ -380,8 +387,7 @@ void TavelornLookAndFeel::fillWell(juce::Graphics& g, juce::Rectangle<int> bound
 
 void TavelornLookAndFeel::strokeWell(juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    // A hairline on the edges' outermost pixels.
-    if (!frameInClip(g, bounds, static_cast<int>(cornerRadius) + 2, 1, 0))
+    if (!wellFrameInClip(g, bounds))
         return;
     g.setColour(theme::hairline);
     g.drawRoundedRectangle(bounds.toFloat().reduced(0.5f), cornerRadius, 1.0f);
