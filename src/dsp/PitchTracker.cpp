@@ -2,6 +2,7 @@
 
 #include "Notes.h"
 #include "dsp/AnalysisConstants.h"
+#include "dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,10 @@ constexpr std::uint32_t ringMask = ka::pitchRingSamples - 1;
 static_assert((ka::pitchRingSamples & ringMask) == 0, "the ring index is a bit mask");
 
 // Sum of term(j) for j < n. Eight running sums keep the additions independent, so a loop
-// over samples vectorises without reordering a single sum.
+// over samples vectorises without reordering a single sum. Always inlined, so that it takes
+// the vector width of the function that calls it.
 template <typename Term>
-float laneSum(int n, Term term)
+[[gnu::always_inline]] inline float laneSum(int n, Term term)
 {
     constexpr int lanes = 8;
     std::array<float, lanes> sums{};
@@ -33,7 +35,7 @@ float laneSum(int n, Term term)
 }
 
 // Sum of squared differences of two runs of n samples.
-float squaredDistance(const float* a, const float* b, int n)
+[[gnu::always_inline]] inline float squaredDistance(const float* a, const float* b, int n)
 {
     return laneSum(n,
                    [a, b](int j)
@@ -47,6 +49,20 @@ float squaredDistance(const float* a, const float* b, int n)
 float powerOfBoth(const float* a, const float* b, int n)
 {
     return laneSum(n, [a, b](int j) { return a[j] * a[j] + b[j] * b[j]; });
+}
+
+// The squared distance between a window of the span and its copy lag samples later (the two
+// placed about the span's middle), for every lag from 1 to maxLag, into distances[lag]. This
+// is most of the tracker's work: its eight-wide sums fill one 32-byte vector where the
+// processor has it.
+TAVELORN_ALSO_FOR_AVX2
+void distancesByLag(const float* span, int maxLag, int window, float* distances)
+{
+    for (int lag = 1; lag <= maxLag; ++lag)
+    {
+        const int start = (maxLag - lag) / 2;
+        distances[lag] = squaredDistance(span + start, span + start + lag, window);
+    }
 }
 
 int roundHalfAwayFromZero(float x)
@@ -306,17 +322,16 @@ void PitchTracker::analyse()
     // samples, the search read audio 50-70 ms old, so the analysis 60 ms into a legato note
     // still heard the note before it (and the held note, which needs two analyses in a row,
     // trailed the playing by one more analysis).
-    const float* x = spanData();
     float* nd = normalisedDifference.data();
     nd[0] = 0.0f;
+    distancesByLag(spanData(), spanMaxLag, spanWindow, nd);
     float runningSum = 0.0f;
     float bestValue = 1.0f;
     int bestLag = -1;
     int firstDip = -1;
     for (int lag = 1; lag <= spanMaxLag; ++lag)
     {
-        const int start = (spanMaxLag - lag) / 2;
-        const float d = squaredDistance(x + start, x + start + lag, spanWindow);
+        const float d = nd[lag];
         runningSum += d;
         nd[lag] = runningSum > 0.0f ? d * static_cast<float>(lag) / runningSum : 1.0f;
         if (lag < minLag)
