@@ -65,6 +65,30 @@ void distancesByLag(const float* span, int maxLag, int window, float* distances)
     }
 }
 
+// The Goertzel power of n samples at goertzelLanes frequencies (given by their coefficients
+// 2 cos w), the recursions side by side, each lane the same arithmetic as on its own. Each
+// recursion waits on its last step, so a pass of sixteen costs little more than one of four,
+// and sixteen cover every partial a grid asks for in one pass.
+constexpr int goertzelLanes = 16;
+TAVELORN_ALSO_FOR_AVX2
+void goertzelPowers(const float* x, int n, const double* coeff, double* power)
+{
+    std::array<double, goertzelLanes> s1{};
+    std::array<double, goertzelLanes> s2{};
+    for (int i = 0; i < n; ++i)
+    {
+        const double xi = x[i];
+        for (size_t l = 0; l < goertzelLanes; ++l)
+        {
+            const double s = xi + coeff[l] * s1[l] - s2[l];
+            s2[l] = s1[l];
+            s1[l] = s;
+        }
+    }
+    for (size_t l = 0; l < goertzelLanes; ++l)
+        power[l] = s1[l] * s1[l] + s2[l] * s2[l] - coeff[l] * s1[l] * s2[l];
+}
+
 int roundHalfAwayFromZero(float x)
 {
     return static_cast<int>(std::round(x));
@@ -582,35 +606,19 @@ bool PitchTracker::fundamentalIsSubOctave(const PartialGrid& grid)
 
 void PitchTracker::amplitudesAt(const double* hz, float* amplitudes, int count) const
 {
-    constexpr int lanes = 4;
     const int n = spanLength();
-    const float* x = spanData();
-    for (int first = 0; first < count; first += lanes)
+    for (int first = 0; first < count; first += goertzelLanes)
     {
-        const int used = std::min(lanes, count - first);
-        std::array<double, lanes> coeff{};
+        const int used = std::min(goertzelLanes, count - first);
+        std::array<double, goertzelLanes> coeff{};
         for (int l = 0; l < used; ++l)
             coeff[static_cast<size_t>(l)] =
                 2.0 * std::cos(juce::MathConstants<double>::twoPi * hz[first + l] / decimatedRate);
-        std::array<double, lanes> s1{};
-        std::array<double, lanes> s2{};
-        for (int i = 0; i < n; ++i)
-        {
-            const double xi = x[i];
-            for (size_t l = 0; l < lanes; ++l)
-            {
-                const double s = xi + coeff[l] * s1[l] - s2[l];
-                s2[l] = s1[l];
-                s1[l] = s;
-            }
-        }
+        std::array<double, goertzelLanes> power{};
+        goertzelPowers(spanData(), n, coeff.data(), power.data());
         for (int l = 0; l < used; ++l)
-        {
-            const auto lane = static_cast<size_t>(l);
-            const double power =
-                s1[lane] * s1[lane] + s2[lane] * s2[lane] - coeff[lane] * s1[lane] * s2[lane];
-            amplitudes[first + l] = static_cast<float>(2.0 * std::sqrt(std::max(0.0, power)) / n);
-        }
+            amplitudes[first + l] = static_cast<float>(
+                2.0 * std::sqrt(std::max(0.0, power[static_cast<size_t>(l)])) / n);
     }
 }
 
