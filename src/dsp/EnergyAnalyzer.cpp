@@ -16,6 +16,44 @@ using Coefficients = juce::dsp::IIR::Coefficients<float>;
 constexpr int subLane = 0;
 constexpr int lowLane = 1;
 constexpr int midLane = 2;
+
+// The note's three bins side by side, lane h holding bin h: Goertzel::push in every lane.
+struct BinLanes
+{
+    Float4 coeffs{};
+    Float4 s1{};
+    Float4 s2{};
+
+    static BinLanes from(const std::array<EnergyAnalyzer::Goertzel, 3>& bins)
+    {
+        BinLanes lanes;
+        for (size_t h = 0; h < bins.size(); ++h)
+        {
+            const auto lane = static_cast<int>(h);
+            lanes.coeffs[lane] = bins[h].coeff;
+            lanes.s1[lane] = bins[h].s1;
+            lanes.s2[lane] = bins[h].s2;
+        }
+        return lanes;
+    }
+
+    void push(float x)
+    {
+        const Float4 s = splat(x) + coeffs * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+
+    void copyTo(std::array<EnergyAnalyzer::Goertzel, 3>& bins) const
+    {
+        for (size_t h = 0; h < bins.size(); ++h)
+        {
+            const auto lane = static_cast<int>(h);
+            bins[h].s1 = s1[lane];
+            bins[h].s2 = s2[lane];
+        }
+    }
+};
 } // namespace
 
 float toDb(double meanSquare)
@@ -111,9 +149,10 @@ void EnergyAnalyzer::processBlock(const float* samples, int numSamples)
     for (int start = 0; start < numSamples;)
     {
         const int count = std::min(numSamples - start, windowLength - windowCount);
-        accumulate(samples + start, count);
         if (noteHz > 0.0f)
-            pushBins(samples + start, count);
+            accumulate<true>(samples + start, count);
+        else
+            accumulate<false>(samples + start, count);
         start += count;
         windowCount += count;
         if (windowCount >= windowLength)
@@ -121,6 +160,7 @@ void EnergyAnalyzer::processBlock(const float* samples, int numSamples)
     }
 }
 
+template <bool withBins>
 void EnergyAnalyzer::accumulate(const float* samples, int count)
 {
     // Local copies keep the recursions in registers.
@@ -129,6 +169,7 @@ void EnergyAnalyzer::accumulate(const float* samples, int count)
     // The four sums in two pairs of double lanes, each summed in order as on its own.
     Double2 totalAndSub{sumSquares[total], sumSquares[sub]};
     Double2 lowAndMid{sumSquares[low], sumSquares[mid]};
+    BinLanes noteBins = withBins ? BinLanes::from(bins) : BinLanes{};
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
@@ -138,6 +179,8 @@ void EnergyAnalyzer::accumulate(const float* samples, int count)
                              static_cast<double>(bands[midLane])};
         totalAndSub += first * first;
         lowAndMid += second * second;
+        if constexpr (withBins)
+            noteBins.push(x);
     }
     highPasses = highs;
     lowPasses = lows;
@@ -145,32 +188,11 @@ void EnergyAnalyzer::accumulate(const float* samples, int count)
     sumSquares[sub] = totalAndSub[1];
     sumSquares[low] = lowAndMid[0];
     sumSquares[mid] = lowAndMid[1];
-}
-
-void EnergyAnalyzer::pushBins(const float* samples, int count)
-{
-    // The three bins side by side: Goertzel::push in every lane.
-    Float4 coeffs{}, s1{}, s2{};
-    for (size_t h = 0; h < bins.size(); ++h)
+    if constexpr (withBins)
     {
-        const auto lane = static_cast<int>(h);
-        coeffs[lane] = bins[h].coeff;
-        s1[lane] = bins[h].s1;
-        s2[lane] = bins[h].s2;
+        noteBins.copyTo(bins);
+        binCount += count;
     }
-    for (int i = 0; i < count; ++i)
-    {
-        const Float4 s = splat(samples[i]) + coeffs * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    for (size_t h = 0; h < bins.size(); ++h)
-    {
-        const auto lane = static_cast<int>(h);
-        bins[h].s1 = s1[lane];
-        bins[h].s2 = s2[lane];
-    }
-    binCount += count;
 }
 
 void EnergyAnalyzer::emitWindow()

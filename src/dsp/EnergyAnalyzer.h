@@ -59,8 +59,10 @@ public:
     float noteFrequency() const { return noteHz; }
 
 private:
+    /** The bands' sums over count samples, and the note's bins as well when withBins: in one
+        loop, so that the bands' and the bins' recursions run side by side. */
+    template <bool withBins>
     void accumulate(const float* samples, int count);
-    void pushBins(const float* samples, int count);
     void emitWindow();
     void resetBins();
     void resetFilters();
