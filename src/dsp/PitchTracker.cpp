@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tavelorn::dsp
 {
@@ -66,27 +67,34 @@ void distancesByLag(const float* span, int maxLag, int window, float* distances)
 }
 
 // The Goertzel power of n samples at goertzelLanes frequencies (given by their coefficients
-// 2 cos w), the recursions side by side, each lane the same arithmetic as on its own. Each
-// recursion waits on its last step, so a pass of sixteen costs little more than one of four,
-// and sixteen cover every partial a grid asks for in one pass.
-constexpr int goertzelLanes = 16;
+// 2 cos w), the recursions side by side in vectors of four, each lane the same arithmetic as
+// on its own. Each recursion waits on its last step, so a pass of sixteen costs little more
+// than one of four, and sixteen cover every partial a grid asks for in one pass.
+using Double4 = double __attribute__((vector_size(32)));
+constexpr int goertzelVectors = 4;
+constexpr int goertzelLanes = 4 * goertzelVectors;
 TAVELORN_ALSO_FOR_AVX2
 void goertzelPowers(const float* x, int n, const double* coeff, double* power)
 {
-    std::array<double, goertzelLanes> s1{};
-    std::array<double, goertzelLanes> s2{};
+    std::array<Double4, goertzelVectors> c;
+    std::memcpy(c.data(), coeff, sizeof c);
+    std::array<Double4, goertzelVectors> s1{};
+    std::array<Double4, goertzelVectors> s2{};
     for (int i = 0; i < n; ++i)
     {
         const double xi = x[i];
-        for (size_t l = 0; l < goertzelLanes; ++l)
+        const Double4 in{xi, xi, xi, xi};
+        for (size_t v = 0; v < goertzelVectors; ++v)
         {
-            const double s = xi + coeff[l] * s1[l] - s2[l];
-            s2[l] = s1[l];
-            s1[l] = s;
+            const Double4 s = in + c[v] * s1[v] - s2[v];
+            s2[v] = s1[v];
+            s1[v] = s;
         }
     }
-    for (size_t l = 0; l < goertzelLanes; ++l)
-        power[l] = s1[l] * s1[l] + s2[l] * s2[l] - coeff[l] * s1[l] * s2[l];
+    std::array<Double4, goertzelVectors> out;
+    for (size_t v = 0; v < goertzelVectors; ++v)
+        out[v] = s1[v] * s1[v] + s2[v] * s2[v] - c[v] * s1[v] * s2[v];
+    std::memcpy(power, out.data(), sizeof out);
 }
 
 int roundHalfAwayFromZero(float x)
