@@ -173,30 +173,51 @@ void PitchTracker::processBlock(const float* samples, int numSamples)
     if (frame.empty())
         return; // not prepared: nothing is sized yet
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const float y = antiAlias2.process(antiAlias1.process(samples[i]));
-        if (++decimationCounter < decimation)
-            continue;
-        decimationCounter = 0;
-
-        float kept = y;
-        if (!std::isfinite(kept))
-        {
-            // A non-finite input would stay in the filters' state for good.
-            antiAlias1.reset();
-            antiAlias2.reset();
-            kept = 0.0f;
-        }
-        ring[writeCount & ringMask] = kept;
-        ++writeCount;
-
-        if (++hopCounter >= hopSamples)
+        i = decimateIntoRing(samples, i, numSamples);
+        if (hopCounter >= hopSamples)
         {
             hopCounter = 0;
             analyse();
         }
     }
+}
+
+int PitchTracker::decimateIntoRing(const float* samples, int from, int to)
+{
+    // Local copies keep the filters' recursions in registers, where the ring's stores would
+    // otherwise send them through memory at every sample.
+    Filter first = antiAlias1;
+    Filter second = antiAlias2;
+    int counter = decimationCounter;
+    std::uint32_t written = writeCount;
+    int hop = hopCounter;
+    int i = from;
+    while (i < to && hop < hopSamples)
+    {
+        const float y = second.process(first.process(samples[i++]));
+        if (++counter < decimation)
+            continue;
+        counter = 0;
+
+        float kept = y;
+        if (!std::isfinite(kept))
+        {
+            // A non-finite input would stay in the filters' state for good.
+            first.reset();
+            second.reset();
+            kept = 0.0f;
+        }
+        ring[written++ & ringMask] = kept;
+        ++hop;
+    }
+    antiAlias1 = first;
+    antiAlias2 = second;
+    decimationCounter = counter;
+    writeCount = written;
+    hopCounter = hop;
+    return i;
 }
 
 double PitchTracker::copyFrame()

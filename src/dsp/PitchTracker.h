@@ -64,6 +64,9 @@ public:
     std::uint32_t decimatedSamplesWritten() const { return writeCount; }
 
 private:
+    /** Filters samples from `from` on and keeps every decimation-th in the ring, until `to`
+        or until an analysis is due; returns where it stopped. */
+    int decimateIntoRing(const float* samples, int from, int to);
     void analyse();
     /** Copies the newest frame out of the ring; returns its summed power. */
     double copyFrame();
