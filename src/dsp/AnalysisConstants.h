@@ -82,6 +82,15 @@ inline constexpr float pitchOnsetLowestHz = 40.0f;
 // to be read is searched before it.
 inline constexpr float pitchPeriodChangeShare = 0.3f;
 inline constexpr float pitchPeriodRepeatShare = 0.1f;
+// A plucked or slapped attack rings off its note (a soft slap on a low string reads up to a
+// semitone and a half sharp in its first 50-100 ms) before its period settles: in the
+// analysis whose frame holds a pluck and the next ones up to this many, a reading whose best
+// lag still differs from its copy by this normalised difference or more is no note. The
+// tracker stays silent instead, so the held note starts from the first clear reading rather
+// than waiting for the attack's readings to stop moving. Only a pluck opens the attack: a
+// note found by a smaller rise or by its period alone may be noise over a note that goes on.
+inline constexpr int pitchAttackAnalyses = 2;
+inline constexpr float pitchAttackUnclearDifference = 0.25f;
 // Rumble and noise now and then read like a note for one analysis. A reading counts in full
 // when a pluck starts inside its frame, when one of the two analyses before it had the
 // confidence the engines follow, or when one of them read within this many cents of it; any

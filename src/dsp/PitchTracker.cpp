@@ -166,6 +166,7 @@ void PitchTracker::reset()
     noteRepeats = 0;
     current = {};
     earlier = {};
+    analysesSincePluck = pastAttack;
 }
 
 void PitchTracker::processBlock(const float* samples, int numSamples)
@@ -269,6 +270,7 @@ void PitchTracker::chooseSearchSpan(double framePower)
         loudestBefore = std::max(loudestBefore, power);
     }
     spanPlacedByPluck = plucked;
+    analysesSincePluck = plucked ? 0 : std::min(analysesSincePluck + 1, pastAttack);
 
     // A note that rose too little to be found by its power (the next note of a fast run, a
     // legato line) still shows where the frame stops repeating the period read last.
@@ -406,6 +408,12 @@ void PitchTracker::analyse()
     }
 
     const int lag = moveOctaveUp(slideToLocalMinimum(candidate));
+    if (analysesSincePluck <= ka::pitchAttackAnalyses &&
+        nd[lag] >= ka::pitchAttackUnclearDifference)
+    {
+        publishUnvoiced(); // a pluck's attack, still ringing off its note
+        return;
+    }
     float frequency = static_cast<float>(decimatedRate) / refinedLag(lag);
     auto partials = partialGrid(frequency);
     float multiple = subharmonicCorrection(partials);

@@ -152,6 +152,10 @@ private:
     int spanMaxLag = 400;
     int spanWindow = 400;
     bool spanPlacedByPluck = false;
+    // Analyses since the last one whose frame held a pluck (0: this one's did), counted up to
+    // one past the pluck's attack.
+    static constexpr int pastAttack = k::analysis::pitchAttackAnalyses + 1;
+    int analysesSincePluck = pastAttack;
     std::vector<float> frame;
     std::vector<double> powerAtBlockEnd; // the frame's summed power at each onset block's end
     std::vector<float> normalisedDifference;

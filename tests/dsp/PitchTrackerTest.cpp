@@ -1,6 +1,7 @@
 #include "dsp/PitchTracker.h"
 #include "dsp/AnalysisConstants.h"
 #include "dsp/Notes.h"
+#include "support/FixtureReader.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,63 @@ TEST(PitchTracker, ALegatoNoteChangeIsFoundWhereThePeriodStopsRepeating)
         EXPECT_GE(estimates[6].confidence, 0.4f) << msOfNewNote << " ms of the new note";
         EXPECT_NEAR(estimates[7].frequencyHz, newHz, 0.005 * newHz)
             << msOfNewNote << " ms of the new note";
+    }
+}
+
+// A soft slap on a low D (36.7 Hz, after silence) reads 43 Hz in the analysis 50 ms into it,
+// and the next one's best lag still differs from its copy by a third: the attack's period is
+// not steady yet. That analysis stays silent instead of reading 39.9 Hz, so the held note is
+// the played one from the first clear reading, 150 ms in, where the sharp readings had held a
+// wrong note one analysis longer.
+TEST(PitchTracker, ASlappedAttackStaysSilentUntilItsFirstClearReading)
+{
+    const auto recording = tavelorn::test::readMonoWav(
+        tavelorn::test::fixturesDirectory().getChildFile("bass-holdout/hold06_slap2_low_soft.wav"));
+    ASSERT_TRUE(recording.hasData());
+    PitchTracker tracker;
+    tracker.prepare(recording.sampleRate);
+    const int hop = tracker.hopSize() * tracker.decimationFactor();
+    const auto analysisAt = [&](double seconds)
+    {
+        const int end = static_cast<int>(std::lround(seconds * recording.sampleRate));
+        return end / hop - 1; // the analysis made when this many samples have arrived
+    };
+    std::vector<Estimate> estimates;
+    const float* x = recording.samples.getReadPointer(0);
+    for (int start = 0; start + hop <= analysisAt(0.65) * hop + 2 * hop; start += hop)
+    {
+        tracker.processBlock(x + start, hop);
+        estimates.push_back(tracker.getCurrent());
+    }
+    const auto& unclear = estimates[static_cast<size_t>(analysisAt(0.60))];
+    const auto& clear = estimates[static_cast<size_t>(analysisAt(0.65))];
+    EXPECT_FALSE(unclear.voiced) << "100 ms into the slap, reading " << unclear.frequencyHz;
+    ASSERT_TRUE(clear.voiced);
+    EXPECT_NEAR(tavelorn::dsp::freqToMidi(clear.frequencyHz), 26.0f, 0.5f);
+    EXPECT_EQ(clear.note, 26) << "the held note, 150 ms into the slap";
+}
+
+// Only a pluck opens an attack. Rumble as strong as the note it lies over rises four times in
+// a block now and then and stops repeating the note's period, which also mark a note start;
+// the note's readings there are no clearer than elsewhere and stay a note for the engines.
+TEST(PitchTracker, ANoteUnderRumbleStaysVoiced)
+{
+    PitchTracker tracker;
+    tracker.prepare(48000.0);
+    Rumble rumble(11);
+    const double hz = 55.0;
+    const auto estimates = feedAnalyses(tracker, 12,
+                                        [&](int n)
+                                        {
+                                            const double t = n / 48000.0;
+                                            return 0.1 * (std::sin(twoPi * hz * t) +
+                                                          0.5 * std::sin(twoPi * 2 * hz * t)) +
+                                                   2.0 * rumble.next();
+                                        });
+    for (size_t a = 0; a < estimates.size(); ++a)
+    {
+        EXPECT_TRUE(estimates[a].voiced) << "analysis " << a;
+        EXPECT_EQ(estimates[a].note, 33) << "analysis " << a;
     }
 }
 
