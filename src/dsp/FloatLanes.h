@@ -35,6 +35,12 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 /** Two doubles side by side, and two floats (the narrowing of a pair of doubles). */
 using Double2 = double __attribute__((vector_size(16)));
 using Float2 = float __attribute__((vector_size(8)));
+/** Eight floats and four doubles: one 32-byte vector in a function also built for AVX2
+    (TAVELORN_ALSO_FOR_AVX2), two 16-byte ones in the baseline build. Copied in and out with
+    memcpy: a function that passed them by value would change its calling convention with
+    the processor it was built for. */
+using Float8 = float __attribute__((vector_size(32)));
+using Double4 = double __attribute__((vector_size(32)));
 
 inline Float4 splat(float v)
 {

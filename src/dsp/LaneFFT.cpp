@@ -124,8 +124,6 @@ void butterflies(float* re, float* im, const float* wRe, const float* wIm, int n
         }
 }
 
-using Float8 = float __attribute__((vector_size(32)));
-
 // Eight at a time: one AVX2 operation per step where the processor has it, two four-lane
 // ones where not.
 TAVELORN_ALSO_FOR_AVX2

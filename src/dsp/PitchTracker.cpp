@@ -70,7 +70,6 @@ void distancesByLag(const float* span, int maxLag, int window, float* distances)
 // 2 cos w), the recursions side by side in vectors of four, each lane the same arithmetic as
 // on its own. Each recursion waits on its last step, so a pass of sixteen costs little more
 // than one of four, and sixteen cover every partial a grid asks for in one pass.
-using Double4 = double __attribute__((vector_size(32)));
 constexpr int goertzelVectors = 4;
 constexpr int goertzelLanes = 4 * goertzelVectors;
 TAVELORN_ALSO_FOR_AVX2
