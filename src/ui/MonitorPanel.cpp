@@ -429,7 +429,7 @@ void MonitorPanel::syncPresetBox(const dsp::PlaybackProfile& profile)
 //==============================================================================
 void MonitorPanel::timerCallback()
 {
-    refresh(isShowing());
+    refresh(showingCheck.isShowing(*this));
 }
 
 void MonitorPanel::refresh(bool showing)

@@ -5,6 +5,7 @@
 #include "monitor/NoteWaveformRing.h"
 #include "ui/NoteMapView.h"
 #include "ui/NoteWaveformStrip.h"
+#include "ui/ShowingCheck.h"
 #include "ui/SpectrumFFT.h"
 #include "ui/SpectrumView.h"
 #include "ui/UiConstants.h"
@@ -47,7 +48,7 @@ public:
     /** Called with the scale in percent when the user picks one; set by the editor. */
     std::function<void(int)> onUiScaleChanged;
 
-    /** The 30 Hz refresh: refresh(isShowing()). */
+    /** The 30 Hz refresh: refresh(whether the panel is on screen). */
     void timerCallback() override;
     /** One refresh as the timer does it: drains both taps, then, if showing, recomputes the
         spectra and refreshes the map, the texts and the waveforms. */
@@ -191,6 +192,7 @@ private:
 
     juce::Rectangle<int> spectrumBounds;
     juce::Rectangle<int> mapBounds;
+    ShowingCheck showingCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MonitorPanel)
 };

@@ -481,7 +481,7 @@ void PresenceRebuildPanel::updateButtonStates()
 
 void PresenceRebuildPanel::timerCallback()
 {
-    if (isShowing())
+    if (showingCheck.isShowing(*this))
         tick();
 }
 

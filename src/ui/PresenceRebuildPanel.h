@@ -8,6 +8,7 @@
 #include "ui/CaptureWaveformChart.h"
 #include "ui/LearnedEnvelopeChart.h"
 #include "ui/NoteStatsChart.h"
+#include "ui/ShowingCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -197,6 +198,7 @@ private:
     std::uint32_t resetConfirmDeadline = 0;
     // An export or import message holds the hint line until this millisecond count.
     std::uint32_t resultMessageUntil = 0;
+    ShowingCheck showingCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresenceRebuildPanel)
 };

@@ -100,7 +100,7 @@ void SubSupportPanel::layoutSections()
 
 void SubSupportPanel::timerCallback()
 {
-    refresh(isShowing());
+    refresh(showingCheck.isShowing(*this));
 }
 
 void SubSupportPanel::refresh(bool showing)

@@ -6,6 +6,7 @@
 #include "ui/HarmSection.h"
 #include "ui/SatSection.h"
 #include "ui/SetupPlot.h"
+#include "ui/ShowingCheck.h"
 #include "ui/SpectrumFFT.h"
 #include "ui/SubSection.h"
 #include "ui/WideSection.h"
@@ -120,6 +121,7 @@ private:
     // The scrolling stack.
     juce::Component sectionsContent;
     juce::Viewport viewport;
+    ShowingCheck showingCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SubSupportPanel)
 };

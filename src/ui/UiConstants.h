@@ -44,6 +44,9 @@ inline constexpr int tooltipDelayMs = 700;
 inline constexpr int statusRefreshHz = 10;
 // ... and keeps the clip chip lit this long after the last clip it saw.
 inline constexpr int clipHoldMs = 1500;
+// A panel's timer asks whether its window is minimised at most this often (the rest of
+// whether it is on screen counts at every tick).
+inline constexpr unsigned int minimisedRecheckMs = 250;
 // The setup panel polls the processor and redraws its plots this often ...
 inline constexpr int setupRefreshHz = 30;
 // ... reading its taps in pieces of at most this many samples.
