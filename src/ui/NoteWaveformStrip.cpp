@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tavelorn::ui
 {
@@ -65,31 +66,103 @@ bool sameLayout(const NoteWaveformStrip::Snapshot& a, const NoteWaveformStrip::S
 {
     return a.buckets == b.buckets && a.windowMs == b.windowMs;
 }
+
+// The new buckets of a note that only grew: the same note with its earlier buckets unchanged
+// (buckets are published complete) and more of them.
+bool onlyGrew(const monitor::NoteWaveformRing::Slot& before,
+              const monitor::NoteWaveformRing::Slot& after)
+{
+    const int kept = std::clamp(before.bucketCount, 0, monitor::NoteWaveformRing::maxBuckets);
+    const auto keptEnd = static_cast<std::ptrdiff_t>(kept);
+    return before.used && after.used && before.note == after.note &&
+           before.cutShort == after.cutShort && after.bucketCount > kept &&
+           std::equal(before.minValues.begin(), before.minValues.begin() + keptEnd,
+                      after.minValues.begin()) &&
+           std::equal(before.maxValues.begin(), before.maxValues.begin() + keptEnd,
+                      after.maxValues.begin());
+}
 } // namespace
+
+void NoteWaveformStrip::CellChange::add(const CellChange& other)
+{
+    whole = whole || other.whole;
+    columns = columns.getUnion(other.columns);
+    bottomLine = bottomLine || other.bottomLine;
+}
+
+NoteWaveformStrip::CellChange
+NoteWaveformStrip::changeOf(int index, const monitor::NoteWaveformRing::Slot& before,
+                            const monitor::NoteWaveformRing::Slot& after, int buckets) const
+{
+    CellChange change;
+    if (sameSlot(before, after))
+        return change;
+    if (!onlyGrew(before, after))
+    {
+        change.whole = true;
+        return change;
+    }
+    const int first = std::clamp(before.bucketCount, 0, monitor::NoteWaveformRing::maxBuckets);
+    const int end = std::clamp(after.bucketCount, 0, monitor::NoteWaveformRing::maxBuckets);
+    change.columns = bucketColumns(cellBounds(index), first, end, std::max(1, buckets));
+    return change;
+}
+
+juce::Rectangle<int> NoteWaveformStrip::bucketColumns(juce::Rectangle<float> cell, int first,
+                                                      int end, int buckets)
+{
+    // A bucket is a unit wide around its centre and stays between the text rows, a unit past
+    // them at most (its least height).
+    const auto centreX = [&](int k)
+    {
+        return cell.getX() +
+               (static_cast<float>(k) + 0.5f) / static_cast<float>(buckets) * cell.getWidth();
+    };
+    const float left = centreX(first) - 0.5f;
+    const float right = centreX(end - 1) + 0.5f;
+    const float top = cell.getY() + cellTextMargin - 1.0f;
+    const float bottom = cell.getBottom() - cellTextMargin + 1.0f;
+    return juce::Rectangle<float>::leftTopRightBottom(left, top, right, bottom)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> NoteWaveformStrip::bottomLineArea(int index) const
+{
+    const auto cell = cellBounds(index);
+    return cell.withTrimmedTop(cell.getHeight() - cellTextMargin)
+        .getSmallestIntegerContainer()
+        .expanded(1);
+}
 
 void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int newOctaveOffset,
                                 float newReferenceDb, bool newHasReference, bool newHeld)
 {
     // Pushed at the panel's refresh rate. A picture that did not move is not repainted; while
-    // the title and the shared scale stay, only the cells whose note moved are (the newest
-    // note fills its cell over several refreshes).
+    // the title and the shared scale stay, only the cells whose note moved are, and of the
+    // newest note, which fills its cell over several refreshes, only its new buckets and its
+    // bottom line when its text changed.
     const float scaleBefore = sharedScale();
     const bool sameFrame = !postToggled && sameLayout(input, inputSnapshot) &&
                            newOctaveOffset == octaveOffset && newReferenceDb == referenceDb &&
                            newHasReference == hasReference && newHeld == held;
-    std::array<bool, slotCount> moved{};
+    auto changes = postChanges;
+    std::array<std::optional<juce::String>, slotCount> bottomBefore;
     // A cell whose bottom line runs over its neighbours takes the whole strip, before or after.
     bool overrun = false;
-    for (size_t i = 0; i < moved.size(); ++i)
+    for (size_t i = 0; i < changes.size(); ++i)
     {
+        const int index = static_cast<int>(i);
+        changes[i].add(changeOf(index, inputSnapshot.slots[i], input.slots[i], input.buckets));
         // The loudness shows only as text: a note being played changes it every refresh, by
         // less than the text shows most of the time.
-        moved[i] = postMoved[i] || !sameSlot(input.slots[i], inputSnapshot.slots[i]) ||
-                   loudnessText(sones[i]) != loudnessText(loudness[i]);
-        overrun = overrun || (moved[i] && !bottomTextFits(static_cast<int>(i)));
+        if (changes[i].any() || loudnessText(sones[i]) != loudnessText(loudness[i]))
+        {
+            bottomBefore[i] = bottomText(index);
+            overrun = overrun || !bottomTextFits(index);
+        }
     }
     postToggled = false;
-    postMoved = {};
+    postChanges = {};
     inputSnapshot = input;
     loudness = sones;
     octaveOffset = newOctaveOffset;
@@ -97,16 +170,32 @@ void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int n
     hasReference = newHasReference;
     held = newHeld;
 
-    for (size_t i = 0; i < moved.size(); ++i)
-        overrun = overrun || (moved[i] && !bottomTextFits(static_cast<int>(i)));
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        const int index = static_cast<int>(i);
+        if (!bottomBefore[i].has_value())
+            continue;
+        changes[i].bottomLine = bottomText(index) != *bottomBefore[i];
+        overrun = overrun || !bottomTextFits(index);
+    }
     if (!sameFrame || overrun || sharedScale() != scaleBefore)
     {
         repaint();
         return;
     }
     for (int i = 0; i < slotCount; ++i)
-        if (moved[static_cast<size_t>(i)])
+    {
+        const auto& change = changes[static_cast<size_t>(i)];
+        if (change.whole)
+        {
             repaint(cellBounds(i).getSmallestIntegerContainer().expanded(1));
+            continue;
+        }
+        if (!change.columns.isEmpty())
+            repaint(change.columns);
+        if (change.bottomLine)
+            repaint(bottomLineArea(i));
+    }
 }
 
 void NoteWaveformStrip::setPostData(const Snapshot& output, bool newPostEnabled)
@@ -115,8 +204,9 @@ void NoteWaveformStrip::setPostData(const Snapshot& output, bool newPostEnabled)
     postToggled = postToggled || newPostEnabled != postEnabled ||
                   (newPostEnabled && !sameLayout(output, outputSnapshot));
     if (newPostEnabled)
-        for (size_t i = 0; i < postMoved.size(); ++i)
-            postMoved[i] = postMoved[i] || !sameSlot(output.slots[i], outputSnapshot.slots[i]);
+        for (size_t i = 0; i < postChanges.size(); ++i)
+            postChanges[i].add(changeOf(static_cast<int>(i), outputSnapshot.slots[i],
+                                        output.slots[i], output.buckets));
     outputSnapshot = output;
     postEnabled = newPostEnabled;
 }
@@ -237,11 +327,17 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
         return;
     }
 
-    g.setColour(theme::textParam);
-    g.setFont(type::value(type::detail));
-    g.drawText(juce::String(dsp::midiNoteName(slot.note, octaveOffset)),
-               cell.withHeight(cellTextMargin).reduced(cellTextInset, 0.0f),
-               juce::Justification::centredLeft, false);
+    // A growing note's refresh repaints only its new columns, clear of both text rows.
+    const auto reached = [&g](juce::Rectangle<float> r)
+    { return g.clipRegionIntersects(r.getSmallestIntegerContainer().expanded(1)); };
+    const auto nameRow = cell.withHeight(cellTextMargin);
+    if (reached(nameRow))
+    {
+        g.setColour(theme::textParam);
+        g.setFont(type::value(type::detail));
+        g.drawText(juce::String(dsp::midiNoteName(slot.note, octaveOffset)),
+                   nameRow.reduced(cellTextInset, 0.0f), juce::Justification::centredLeft, false);
+    }
 
     const int buckets = std::max(1, inputSnapshot.buckets);
     drawBuckets(g, cell, slot, buckets, scale,
@@ -256,11 +352,15 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
         g.fillRect(cell.withTrimmedLeft(cell.getWidth() - cutShortBarWidth));
     }
 
-    g.setColour(theme::textScale);
-    g.setFont(bottomFont());
-    g.drawText(bottomText(index),
-               cell.withTrimmedTop(cell.getHeight() - cellTextMargin).reduced(cellTextInset, 0.0f),
-               juce::Justification::centredLeft, false);
+    // The bottom line can run on to the right of its cell.
+    const auto bottomRow = cell.withTrimmedTop(cell.getHeight() - cellTextMargin);
+    if (reached(bottomRow.withRight(static_cast<float>(getWidth()))))
+    {
+        g.setColour(theme::textScale);
+        g.setFont(bottomFont());
+        g.drawText(bottomText(index), bottomRow.reduced(cellTextInset, 0.0f),
+                   juce::Justification::centredLeft, false);
+    }
 }
 
 juce::String NoteWaveformStrip::bottomText(int index) const
@@ -292,11 +392,14 @@ void NoteWaveformStrip::drawBuckets(juce::Graphics& g, juce::Rectangle<float> ce
 {
     g.setColour(colour);
     const int count = std::clamp(slot.bucketCount, 0, monitor::NoteWaveformRing::maxBuckets);
+    const auto clip = g.getClipBounds().toFloat();
     for (int k = 0; k < count; ++k)
     {
         const auto idx = static_cast<size_t>(k);
         const float x = cell.getX() + (static_cast<float>(k) + 0.5f) / static_cast<float>(buckets) *
                                           cell.getWidth();
+        if (x + 1.0f < clip.getX() || x - 1.0f > clip.getRight())
+            continue;
         const float top = yFor(cell, slot.maxValues[idx], scale);
         const float bottom = yFor(cell, slot.minValues[idx], scale);
         // Rectangles rather than stroked lines: up to 2048 buckets per repaint.

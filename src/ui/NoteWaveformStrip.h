@@ -47,6 +47,24 @@ public:
     void paint(juce::Graphics&) override;
 
 private:
+    /** What a refresh changed in one cell: the whole cell, or the columns of a growing note's
+        new buckets and whether its bottom line's text changed. */
+    struct CellChange
+    {
+        bool whole = false;
+        juce::Rectangle<int> columns;
+        bool bottomLine = false;
+
+        bool any() const { return whole || !columns.isEmpty() || bottomLine; }
+        void add(const CellChange& other);
+    };
+
+    CellChange changeOf(int index, const monitor::NoteWaveformRing::Slot& before,
+                        const monitor::NoteWaveformRing::Slot& after, int buckets) const;
+    /** The area buckets first ... end - 1 of a cell laid out in `buckets` can draw in. */
+    static juce::Rectangle<int> bucketColumns(juce::Rectangle<float> cell, int first, int end,
+                                              int buckets);
+    juce::Rectangle<int> bottomLineArea(int index) const;
     void drawSlot(juce::Graphics&, juce::Rectangle<float> cell, int index, float scale) const;
     void drawBuckets(juce::Graphics&, juce::Rectangle<float> cell,
                      const monitor::NoteWaveformRing::Slot& slot, int buckets, float scale,
@@ -63,10 +81,10 @@ private:
     Snapshot inputSnapshot;
     Snapshot outputSnapshot;
     bool postEnabled = false;
-    // Since the last setData: the output display was switched or re-laid out, and which
-    // output notes moved.
+    // Since the last setData: the output display was switched or re-laid out, and what moved
+    // in each output note.
     bool postToggled = false;
-    std::array<bool, monitor::NoteWaveformRing::slotCount> postMoved{};
+    std::array<CellChange, monitor::NoteWaveformRing::slotCount> postChanges{};
     Sones loudness{};
     int octaveOffset = 0;
     float referenceDb = -120.0f;

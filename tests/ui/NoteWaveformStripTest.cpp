@@ -241,4 +241,73 @@ TEST(NoteWaveformStrip, LoudnessRepaintsItsCellOnlyWhenItsTextChanges)
     }
 }
 
+/** The newest note of a strip whose other cells hold louder notes (so the scale stays put),
+    `buckets` of its 128 filled: +-0.3 times `gain` up to bucket 55, +-0.45 times it from there. */
+Snapshot growingNote(int buckets, float gain)
+{
+    auto s = snapshotWith(0, 0.8f, 28);
+    auto& slot = s.slots[7];
+    slot.used = true;
+    slot.note = 40;
+    slot.bucketCount = buckets;
+    for (int k = 0; k < buckets; ++k)
+    {
+        const float v = gain * (k < 55 ? 0.3f : 0.45f);
+        slot.minValues[static_cast<size_t>(k)] = -v * (k % 3 == 0 ? 0.6f : 1.0f);
+        slot.maxValues[static_cast<size_t>(k)] = v;
+    }
+    return s;
+}
+
+// The newest note fills its cell over several refreshes. Each refresh repaints the columns of
+// its new buckets, and its bottom line only when the peak it prints moved; the cell's picture
+// then equals a whole repaint, with and without the output drawn over it.
+TEST(NoteWaveformStrip, AGrowingNoteRepaintsItsNewColumnsAndWhatItPrints)
+{
+    for (const bool post : {false, true})
+    {
+        StripFixture f;
+        f.strip.setVisible(true);
+        const juce::Rectangle<int> cell = f.strip.cellBounds(7).getSmallestIntegerContainer();
+        const auto show = [&](int buckets)
+        {
+            f.strip.setPostData(growingNote(buckets, 0.7f), post);
+            f.strip.setData(growingNote(buckets, 1.0f), {}, 0, -120.0f, false, false);
+        };
+        show(40);
+        auto picture = f.strip.createComponentSnapshot(f.strip.getLocalBounds(), false);
+        tavelorn::test::RepaintRecorder recorder(f.strip);
+
+        struct Step
+        {
+            int buckets;
+            bool bottomLine; // the printed peak moved
+        };
+        for (const auto& step :
+             {Step{50, false}, Step{61, true}, Step{72, false}, Step{128, false}})
+        {
+            SCOPED_TRACE(testing::Message() << "post " << post << ", " << step.buckets);
+            recorder.clear();
+            show(step.buckets);
+            const auto areas = recorder.areas();
+            ASSERT_FALSE(areas.isEmpty());
+            EXPECT_TRUE(cell.expanded(1).contains(areas.getBounds()));
+            // At 128 buckets across a cell a bucket is about 0.8 units wide.
+            juce::RectangleList<int> columns = areas;
+            columns.subtract(cell.withTop(cell.getBottom() - 17).expanded(1, 1));
+            EXPECT_LE(columns.getBounds().getWidth(), (step.buckets - 40) + 4);
+            const bool bottomLine =
+                areas.intersectsRectangle(cell.withTop(cell.getBottom() - 4).withTrimmedLeft(40));
+            EXPECT_EQ(bottomLine, step.bottomLine);
+
+            recorder.repaintInto(picture);
+            const auto whole = f.strip.createComponentSnapshot(f.strip.getLocalBounds(), false);
+            EXPECT_EQ(tavelorn::test::differingPixels(picture.getClippedImage(cell.expanded(2)),
+                                                      whole.getClippedImage(cell.expanded(2)), 1),
+                      0);
+            picture = whole;
+        }
+    }
+}
+
 } // namespace
