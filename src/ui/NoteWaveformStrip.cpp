@@ -112,7 +112,7 @@ juce::Rectangle<int> NoteWaveformStrip::bucketColumns(juce::Rectangle<float> cel
                                                       int end, int buckets)
 {
     // A bucket is a unit wide around its centre and stays between the text rows, a unit past
-    // them at most (its least height).
+    // the lower one at most (its least height).
     const auto centreX = [&](int k)
     {
         return cell.getX() +
@@ -120,7 +120,7 @@ juce::Rectangle<int> NoteWaveformStrip::bucketColumns(juce::Rectangle<float> cel
     };
     const float left = centreX(first) - 0.5f;
     const float right = centreX(end - 1) + 0.5f;
-    const float top = cell.getY() + cellTextMargin - 1.0f;
+    const float top = cell.getY() + cellTextMargin;
     const float bottom = cell.getBottom() - cellTextMargin + 1.0f;
     return juce::Rectangle<float>::leftTopRightBottom(left, top, right, bottom)
         .getSmallestIntegerContainer();
@@ -327,14 +327,20 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
         return;
     }
 
-    // A growing note's refresh repaints only its new columns, clear of both text rows.
-    const auto reached = [&g](juce::Rectangle<float> r)
-    { return g.clipRegionIntersects(r.getSmallestIntegerContainer().expanded(1)); };
+    // A growing note's refresh repaints only its new columns, which stay clear of the lines
+    // of text centred in the rows above and below them (with a unit to spare for
+    // antialiasing): laying the texts out for nothing would cost most of that repaint.
+    const auto reached = [&g](juce::Rectangle<float> row, const juce::Font& font)
+    {
+        const auto line = row.withSizeKeepingCentre(row.getWidth(), font.getHeight());
+        return g.clipRegionIntersects(line.expanded(0.0f, 1.0f).getSmallestIntegerContainer());
+    };
     const auto nameRow = cell.withHeight(cellTextMargin);
-    if (reached(nameRow))
+    const auto nameFont = type::value(type::detail);
+    if (reached(nameRow, nameFont))
     {
         g.setColour(theme::textParam);
-        g.setFont(type::value(type::detail));
+        g.setFont(nameFont);
         g.drawText(juce::String(dsp::midiNoteName(slot.note, octaveOffset)),
                    nameRow.reduced(cellTextInset, 0.0f), juce::Justification::centredLeft, false);
     }
@@ -354,7 +360,7 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
 
     // The bottom line can run on to the right of its cell.
     const auto bottomRow = cell.withTrimmedTop(cell.getHeight() - cellTextMargin);
-    if (reached(bottomRow.withRight(static_cast<float>(getWidth()))))
+    if (reached(bottomRow.withRight(static_cast<float>(getWidth())), bottomFont()))
     {
         g.setColour(theme::textScale);
         g.setFont(bottomFont());
