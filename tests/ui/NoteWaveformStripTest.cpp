@@ -241,18 +241,19 @@ TEST(NoteWaveformStrip, LoudnessRepaintsItsCellOnlyWhenItsTextChanges)
     }
 }
 
-/** The newest note of a strip whose other cells hold louder notes (so the scale stays put),
-    `buckets` of its 128 filled: +-0.3 times `gain` up to bucket 55, +-0.45 times it from there. */
+/** The newest note of a strip whose first cell holds a note as loud as it gets (so the scale
+    stays put), `buckets` of its 128 filled: +-0.3 times `gain` up to bucket 55, +-0.5 times it
+    from there, 91 % of the half height. */
 Snapshot growingNote(int buckets, float gain)
 {
-    auto s = snapshotWith(0, 0.8f, 28);
+    auto s = snapshotWith(0, 0.5f, 28);
     auto& slot = s.slots[7];
     slot.used = true;
     slot.note = 40;
     slot.bucketCount = buckets;
     for (int k = 0; k < buckets; ++k)
     {
-        const float v = gain * (k < 55 ? 0.3f : 0.45f);
+        const float v = gain * (k < 55 ? 0.3f : 0.5f);
         slot.minValues[static_cast<size_t>(k)] = -v * (k % 3 == 0 ? 0.6f : 1.0f);
         slot.maxValues[static_cast<size_t>(k)] = v;
     }
@@ -304,6 +305,50 @@ TEST(NoteWaveformStrip, AGrowingNoteRepaintsItsNewColumnsAndWhatItPrints)
             const auto whole = f.strip.createComponentSnapshot(f.strip.getLocalBounds(), false);
             EXPECT_EQ(tavelorn::test::differingPixels(picture.getClippedImage(cell.expanded(2)),
                                                       whole.getClippedImage(cell.expanded(2)), 1),
+                      0);
+            picture = whole;
+        }
+    }
+}
+
+// The same at every UI scale, the strip off the device grid: what the growing note's refreshes
+// repaint into the kept picture of the window matches a whole repaint (the texts left out of
+// a column's repaint lie clear of it at every scale).
+TEST(NoteWaveformStrip, AGrowingNoteRepaintsRightAtEveryScale)
+{
+    for (const float scale : {1.25f, 1.5f, 2.0f})
+    {
+        StripFixture f;
+        juce::Component window;
+        juce::Component content;
+        window.setSize(1700, 200);
+        content.setTransform(juce::AffineTransform::scale(scale));
+        content.setBounds(0, 0, 840, 100);
+        window.addAndMakeVisible(content);
+        content.addAndMakeVisible(f.strip);
+        f.strip.setTopLeftPosition(3, 5);
+        window.setVisible(true);
+        const auto show = [&](int buckets)
+        {
+            f.strip.setPostData(growingNote(buckets, 0.7f), true);
+            f.strip.setData(growingNote(buckets, 1.0f), {}, 0, -120.0f, false, false);
+        };
+        show(40);
+        auto picture = window.createComponentSnapshot(window.getLocalBounds(), false);
+        tavelorn::test::RepaintRecorder recorder(window);
+        const auto cell = (f.strip.cellBounds(7) + f.strip.getPosition().toFloat())
+                              .transformedBy(content.getTransform())
+                              .getSmallestIntegerContainer()
+                              .expanded(2);
+        for (const int buckets : {50, 61, 72, 128})
+        {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << buckets);
+            recorder.clear();
+            show(buckets);
+            recorder.repaintInto(picture);
+            const auto whole = window.createComponentSnapshot(window.getLocalBounds(), false);
+            EXPECT_EQ(tavelorn::test::differingPixels(picture.getClippedImage(cell),
+                                                      whole.getClippedImage(cell), 1),
                       0);
             picture = whole;
         }
