@@ -43,6 +43,33 @@ struct StripFixture
     NoteWaveformStrip strip;
 };
 
+/** A window showing the strip at a UI scale, placed off the device grid at 125 and 150 %. */
+struct ScaledWindow
+{
+    ScaledWindow(NoteWaveformStrip& shown, float scale)
+        : strip(shown)
+    {
+        window.setSize(1700, 200);
+        content.setTransform(juce::AffineTransform::scale(scale));
+        content.setBounds(0, 0, 840, 100);
+        window.addAndMakeVisible(content);
+        content.addAndMakeVisible(strip);
+        strip.setTopLeftPosition(3, 5);
+    }
+
+    /** The window's pixels that an area of the strip covers. */
+    juce::Rectangle<int> inWindow(juce::Rectangle<float> inStrip) const
+    {
+        return (inStrip + strip.getPosition().toFloat())
+            .transformedBy(content.getTransform())
+            .getSmallestIntegerContainer();
+    }
+
+    NoteWaveformStrip& strip;
+    juce::Component window;
+    juce::Component content;
+};
+
 TEST(NoteWaveformStrip, ContrastShapesTheScaledValue)
 {
     struct Case
@@ -172,33 +199,18 @@ TEST(NoteWaveformStrip, ACellRepaintShowsWhatAWholeRepaintShows)
         f.strip.setContrast(3.0f); // the longest title, brackets and all
         f.strip.setData(snapshotWith(2, 0.5f), {0, 0, 2.5f, 0, 0, 0, 0, 0}, 0, -120.0f, false,
                         true);
-        juce::Component window;
-        juce::Component content;
-        window.setSize(1100, 130);
-        content.setTransform(juce::AffineTransform::scale(scale));
-        content.setBounds(0, 0, 840, 100);
-        window.addAndMakeVisible(content);
-        content.addAndMakeVisible(f.strip);
-        f.strip.setTopLeftPosition(3, 5); // off the device grid at 125 and 150 %
-        const auto whole = window.createComponentSnapshot(window.getLocalBounds());
-
-        const auto inWindow = [&](juce::Rectangle<int> inStrip)
-        {
-            return (inStrip + f.strip.getPosition())
-                .toFloat()
-                .transformedBy(content.getTransform())
-                .getSmallestIntegerContainer();
-        };
+        ScaledWindow w(f.strip, scale);
+        const auto whole = w.window.createComponentSnapshot(w.window.getLocalBounds());
         // The title runs over the first cells.
         for (int cell = 0; cell < 4; ++cell)
         {
-            const auto part =
-                inWindow(f.strip.cellBounds(cell).getSmallestIntegerContainer().expanded(1));
-            const auto repainted = window.createComponentSnapshot(part);
+            const auto part = w.inWindow(
+                f.strip.cellBounds(cell).getSmallestIntegerContainer().expanded(1).toFloat());
+            const auto repainted = w.window.createComponentSnapshot(part);
             // The rows the part shares with the title line. (The cell's rounded corners can
             // come out a few steps apart from the whole's: the rasteriser's rounding.)
             const auto titleRows =
-                part.getIntersection(inWindow(f.strip.getLocalBounds().withHeight(13)));
+                part.getIntersection(w.inWindow(f.strip.getLocalBounds().withHeight(13).toFloat()));
             ASSERT_FALSE(titleRows.isEmpty()) << scale;
             constexpr int rounding = 1;
             EXPECT_EQ(tavelorn::test::differingPixels(
@@ -319,14 +331,8 @@ TEST(NoteWaveformStrip, AGrowingNoteRepaintsRightAtEveryScale)
     for (const float scale : {1.25f, 1.5f, 2.0f})
     {
         StripFixture f;
-        juce::Component window;
-        juce::Component content;
-        window.setSize(1700, 200);
-        content.setTransform(juce::AffineTransform::scale(scale));
-        content.setBounds(0, 0, 840, 100);
-        window.addAndMakeVisible(content);
-        content.addAndMakeVisible(f.strip);
-        f.strip.setTopLeftPosition(3, 5);
+        ScaledWindow w(f.strip, scale);
+        auto& window = w.window;
         window.setVisible(true);
         const auto show = [&](int buckets)
         {
@@ -336,10 +342,7 @@ TEST(NoteWaveformStrip, AGrowingNoteRepaintsRightAtEveryScale)
         show(40);
         auto picture = window.createComponentSnapshot(window.getLocalBounds(), false);
         tavelorn::test::RepaintRecorder recorder(window);
-        const auto cell = (f.strip.cellBounds(7) + f.strip.getPosition().toFloat())
-                              .transformedBy(content.getTransform())
-                              .getSmallestIntegerContainer()
-                              .expanded(2);
+        const auto cell = w.inWindow(f.strip.cellBounds(7)).expanded(2);
         for (const int buckets : {50, 61, 72, 128})
         {
             SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << buckets);
