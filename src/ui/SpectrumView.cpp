@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 namespace tavelorn::ui
 {
@@ -50,6 +52,12 @@ int traceReachPx(float thickness)
 bool onAxis(float hz)
 {
     return hz >= kui::spectrumMinHz && hz <= kui::spectrumMaxHz;
+}
+
+template <typename Marker>
+bool markerVisible(const Marker& m)
+{
+    return onAxis(m.hz) && m.strength >= markerMinStrength;
 }
 
 // Where the framework's software renderer puts the current user space on its device pixels;
@@ -129,12 +137,17 @@ public:
             traced.add(toDevice(r - owner.getPosition()).getIntersection(repainted));
         juce::RectangleList<int> rest(repainted);
         rest.subtract(traced);
-        for (const auto& part : traced)
-            copyPart(g, part, area, *device);
+        juce::RectangleList<int> parts(traced);
         for (const auto& part : rest)
             if (g.clipRegionIntersects(
                     part.toFloat().transformedBy(device->inverted()).getSmallestIntegerContainer()))
-                copyPart(g, part, area, *device);
+                parts.addWithoutMerging(part);
+        juce::RectangleList<int> inPicture(parts);
+        inPicture.offsetAll(-area.getPosition());
+        compose(inPicture, toPicture);
+        for (const auto& part : parts)
+            copyPart(g, part, area, *device);
+        parent.layersDrawnInBackdrop = true;
     }
 
     bool invalidateAll() override
@@ -154,15 +167,55 @@ public:
     }
 
 private:
-    // A part of the picture, in device pixels. Back through the context's transform it lands
-    // at its whole-pixel position unscaled: the renderer copies it.
+    // Everything that moves from tick to tick, over the backdrop, in the parts about to be
+    // shown (in the picture's pixels): the reference line and the markers through a graphics
+    // context, the traces straight into the pixels.
+    void compose(const juce::RectangleList<int>& parts, const juce::AffineTransform& toPicture)
+    {
+        if (!composed.isValid() || composed.getBounds() != picture.getBounds())
+            composed =
+                juce::Image(juce::Image::RGB, picture.getWidth(), picture.getHeight(), false);
+        {
+            const juce::Image::BitmapData from(picture, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData to(composed, juce::Image::BitmapData::writeOnly);
+            for (const auto& part : parts)
+                for (int y = part.getY(); y < part.getBottom(); ++y)
+                    std::memcpy(to.getPixelPointer(part.getX(), y),
+                                from.getPixelPointer(part.getX(), y),
+                                static_cast<size_t>(part.getWidth() * from.pixelStride));
+        }
+        // The view's own coordinates onto the picture's pixels.
+        const auto viewToPicture =
+            juce::AffineTransform::translation(-owner.getPosition().toFloat())
+                .followedBy(toPicture);
+        if (parent.hasDecorations())
+        {
+            juce::Graphics decorations(composed);
+            decorations.reduceClipRegion(parts);
+            decorations.addTransform(viewToPicture);
+            parent.drawReferenceLine(decorations, parent.plotArea());
+            parent.drawMarkers(decorations, parent.plotArea());
+        }
+        // Each trace once over the area around the parts: what lands between them is never
+        // shown, since a part is copied from the backdrop afresh before it is shown. Part by
+        // part, a column would be visited once for every part above or below another.
+        juce::Image::BitmapData pixels(composed, juce::Image::BitmapData::readWrite);
+        const auto around = parts.getBounds();
+        parent.columnsOf(parent.inputTrace, inputThickness)
+            .fillInto(pixels, around, viewToPicture, parent.inputColour);
+        parent.columnsOf(parent.outputTrace, outputThickness)
+            .fillInto(pixels, around, viewToPicture, theme::dataOutput);
+    }
+
+    // A part of the composed picture, in device pixels. Back through the context's transform
+    // it lands at its whole-pixel position unscaled: the renderer copies it.
     void copyPart(juce::Graphics& g, juce::Rectangle<int> part, juce::Rectangle<int> area,
                   const juce::AffineTransform& device) const
     {
         if (part.isEmpty())
             return;
         g.drawImageTransformed(
-            picture.getClippedImage(part - area.getPosition()),
+            composed.getClippedImage(part - area.getPosition()),
             juce::AffineTransform::translation(part.getPosition()).followedBy(device.inverted()));
     }
 
@@ -222,6 +275,8 @@ private:
     juce::Image picture;
     juce::AffineTransform pictureTransform;
     bool pictureValid = false;
+    // The picture with the markers and traces over it, where a repaint is about to show it.
+    juce::Image composed;
 };
 
 SpectrumView::SpectrumView()
@@ -359,6 +414,8 @@ float SpectrumView::yForDb(float db) const
 //==============================================================================
 void SpectrumView::paint(juce::Graphics& g)
 {
+    // The backdrop, painted next, says whether it drew the markers and traces.
+    layersDrawnInBackdrop = false;
     // The well's edge around the backdrop.
     paintWell(g);
 }
@@ -385,6 +442,10 @@ void SpectrumView::paintOverChildren(juce::Graphics& g)
 {
     // The backdrop, a child, has used them.
     traceRepaints.clear();
+    // Everything drawn here lies on the backdrop.
+    if (std::exchange(layersDrawnInBackdrop, false) ||
+        !g.clipRegionIntersects(backdrop.getBounds()))
+        return;
     const auto plot = plotArea();
     if (plot.isEmpty())
         return;
@@ -493,13 +554,16 @@ void SpectrumView::drawReferenceLine(juce::Graphics& g, juce::Rectangle<float> p
     drawDashedVertical(g, xForFreq(referenceLineHz), plot);
 }
 
+bool SpectrumView::hasDecorations() const
+{
+    return onAxis(referenceLineHz) || markerVisible(marker1) || markerVisible(marker2);
+}
+
 void SpectrumView::drawMarkers(juce::Graphics& g, juce::Rectangle<float> plot) const
 {
-    const auto visible = [](const Marker& m)
-    { return onAxis(m.hz) && m.strength >= markerMinStrength; };
     for (const auto* m : {&marker1, &marker2})
     {
-        if (!visible(*m))
+        if (!markerVisible(*m))
             continue;
         const float alpha = std::clamp(0.25f + 0.65f * m->strength, 0.0f, 1.0f);
         g.setColour(theme::accentData.withAlpha(alpha));
@@ -508,9 +572,9 @@ void SpectrumView::drawMarkers(juce::Graphics& g, juce::Rectangle<float> plot) c
     }
 
     const Marker* labelled = nullptr;
-    if (visible(marker1))
+    if (markerVisible(marker1))
         labelled = &marker1;
-    if (visible(marker2) && (labelled == nullptr || marker2.strength > marker1.strength))
+    if (markerVisible(marker2) && (labelled == nullptr || marker2.strength > marker1.strength))
         labelled = &marker2;
     if (labelled == nullptr)
         return;
@@ -615,15 +679,15 @@ void SpectrumView::repaintCoalesced(const juce::RectangleList<int>& areas)
 void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& levels,
                                   juce::Colour colour, float thickness) const
 {
-    const int count = static_cast<int>(levels.size());
-    if (count < 2)
+    const auto trace = columnsOf(levels, thickness);
+    if (trace.count() == 0)
         return;
     // Only the columns in the area being repainted: a tick usually repaints a few runs of
     // columns, and building the whole trace for each would cost most of the paint.
-    const int left = static_cast<int>(std::ceil(plotArea().getX()));
+    const int left = static_cast<int>(trace.left);
     const auto clip = g.getClipBounds();
     const int first = std::max(0, clip.getX() - left - 1);
-    const int end = std::min(count - 1, clip.getRight() - left + 1);
+    const int end = std::min(trace.count(), clip.getRight() - left + 1);
     g.setColour(colour);
     // Filled in batches, one per run of columns that a moved trace repaints: a batch's
     // scanline table spans only the heights its own columns reach, which lie inside what its
@@ -631,21 +695,21 @@ void SpectrumView::strokeSpectrum(juce::Graphics& g, const std::vector<float>& l
     for (int start = first; start < end;)
     {
         const int stop = std::min(end, (start / traceRunColumns + 1) * traceRunColumns);
-        g.fillRectList(traceColumns(levels, start, stop, thickness));
+        g.fillRectList(traceColumns(trace, start, stop));
         start = stop;
     }
 }
 
-juce::RectangleList<float> SpectrumView::traceColumns(const std::vector<float>& levels, int from,
-                                                      int to, float thickness) const
+TraceColumns SpectrumView::columnsOf(const std::vector<float>& levels, float thickness) const
 {
     const auto plot = plotArea();
-    const float left = std::ceil(plot.getX());
-    const float half = 0.5f * thickness;
-    const auto y = [&](int i) {
-        return plot.getY() +
-               plot.getHeight() * -levels[static_cast<size_t>(i)] / kui::spectrumRangeDb;
-    };
+    return {&levels, std::ceil(plot.getX()), plot.getY(), plot.getHeight() / kui::spectrumRangeDb,
+            thickness};
+}
+
+juce::RectangleList<float> SpectrumView::traceColumns(const TraceColumns& trace, int from,
+                                                      int to) const
+{
     juce::RectangleList<float> columns;
     columns.ensureStorageAllocated(to - from);
     // Neighbouring columns at the same height (the floor of a quiet stretch) join into one
@@ -653,10 +717,7 @@ juce::RectangleList<float> SpectrumView::traceColumns(const std::vector<float>& 
     juce::Rectangle<float> pending;
     for (int i = from; i < to; ++i)
     {
-        const float a = y(i);
-        const float b = y(i + 1);
-        const juce::Rectangle<float> column(left + static_cast<float>(i), std::min(a, b) - half,
-                                            1.0f, std::abs(b - a) + thickness);
+        const auto column = trace.column(i);
         if (!pending.isEmpty() && pending.getY() == column.getY() &&
             pending.getHeight() == column.getHeight())
         {

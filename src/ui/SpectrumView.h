@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PlaybackProfile.h"
+#include "ui/TraceColumns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,21 +86,22 @@ private:
     void drawSubBand(juce::Graphics&, juce::Rectangle<float> plot) const;
     void drawReferenceLine(juce::Graphics&, juce::Rectangle<float> plot) const;
     void drawMarkers(juce::Graphics&, juce::Rectangle<float> plot) const;
+    /** Whether the reference line or a marker shows. */
+    bool hasDecorations() const;
     /** Repaints what a trace's move from before to after touches. */
     void repaintTraceChange(const std::vector<float>& before, const std::vector<float>& after,
                             float thickness);
     void repaintCoalesced(const juce::RectangleList<int>& areas);
-    /** Joins the levels of a trace, one per pixel column from the plot's left: the pixel
-        column between two neighbouring levels is filled over the segment joining them, widened
-        by half the thickness above and below. A ribbon of columns looks like the stroked line
-        at the scale it is drawn at, and the framework fills it in one pass over its scanlines
-        where a stroke builds, clips and fills an outline with a joint at every column (most of
-        a tick's paint). */
+    /** Fills a trace's columns (see TraceColumns) through the graphics context: where the
+        backdrop's picture cannot draw the traces into itself (a context other than the
+        software renderer, or a rotated one). The columns cost the framework one pass over its
+        scanlines where a stroke builds, clips and fills an outline with a joint at every
+        column. */
     void strokeSpectrum(juce::Graphics&, const std::vector<float>& levels, juce::Colour colour,
                         float thickness) const;
     /** The columns joining levels from ... to (each with the next), equal neighbours joined. */
-    juce::RectangleList<float> traceColumns(const std::vector<float>& levels, int from, int to,
-                                            float thickness) const;
+    juce::RectangleList<float> traceColumns(const TraceColumns& trace, int from, int to) const;
+    TraceColumns columnsOf(const std::vector<float>& levels, float thickness) const;
     void drawDashedVertical(juce::Graphics&, float x, juce::Rectangle<float> plot) const;
     /** The clamped level at each pixel column the trace joins: what the picture shows of a
         spectrum (empty when it draws nothing). */
@@ -129,6 +131,8 @@ private:
 
     // What the traces asked to repaint since the last paint, in the view's coordinates.
     juce::RectangleList<int> traceRepaints;
+    // Set by the backdrop's picture when it drew the markers and traces of this paint itself.
+    mutable bool layersDrawnInBackdrop = false;
     Backdrop backdrop{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpectrumView)

@@ -179,6 +179,25 @@ TEST(SpectrumView, DecorationsDrawWithoutCrashingAtAnySize)
     EXPECT_GT(marker.getGreen(), marker.getRed() + 40);
 }
 
+// The markers and the reference line lie under the traces, and a repaint of a strip the
+// traces moved in shows them as a whole render does.
+TEST(SpectrumView, MarkersLieUnderTheTraces)
+{
+    ViewFixture f;
+    const float binHz = 48000.0f / 8192.0f;
+    f.view.setOutputSpectrum(std::vector<float>(4096, -21.0f), binHz); // y 56
+    f.view.setMarkers(80.0f, 110.0f, 1.0f, 0.0f, 0.0f);
+    const auto image = f.view.createComponentSnapshot(f.view.getLocalBounds());
+    for (const float hz : {80.0f, 110.0f})
+    {
+        const int x = juce::roundToInt(f.view.xForFreq(hz));
+        // Where the line crosses the trace, the white trace (a line over it would tint it its
+        // own colour: the accent's red is 51, the scale's is below 200); below it, the line.
+        EXPECT_GT(image.getPixelAt(x, 56).getRed(), 200) << hz;
+        EXPECT_FALSE(tavelorn::test::near(image.getPixelAt(x, 150), theme::surfaceInset, 8)) << hz;
+    }
+}
+
 // The spectrum view on a window scaled by 150 %, its backdrop kept as a picture.
 struct ScaledWindow
 {
