@@ -29,8 +29,11 @@ constexpr int grainSpread = 14;
 bool frameInClip(const juce::Graphics& g, juce::Rectangle<int> bounds, int cornerBand, int edgeBand,
                  int extraAbove)
 {
-    const auto touched = [&g](juce::Rectangle<int> area)
-    { return g.clipRegionIntersects(area.expanded(1)); };
+    // Exact: the context rounds a scaled area out to whole device pixels before it compares,
+    // so a pixel the frame shares with a repaint at 125 % still counts. One unit more would
+    // draw the frame for every repaint that only reaches the well's edge (a chart running to
+    // the edge, at every tick).
+    const auto touched = [&g](juce::Rectangle<int> area) { return g.clipRegionIntersects(area); };
     const auto corner = [&](int x, int y) { return touched({x, y, cornerBand, cornerBand}); };
     const int right = bounds.getRight() - cornerBand;
     const int bottom = bounds.getBottom() - cornerBand;

@@ -210,6 +210,7 @@ TEST(LookAndFeel, AWellsRepaintShowsWhatAWholeWellShows)
             juce::Rectangle<int> area;
         } cases[] = {
             {"the margin inside the left edge", {12, 20, 4, 40}},
+            {"the pixels just inside the left and right edges", {11, 20, 98, 40}},
             {"the plot", {20, 20, 80, 40}},
             {"the left edge", {9, 30, 2, 10}},
             {"the inside of the top-left corner's curve", {11, 11, 2, 2}},
