@@ -173,8 +173,12 @@ void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int n
     for (size_t i = 0; i < changes.size(); ++i)
     {
         const int index = static_cast<int>(i);
+        if (!sameFrame)
+            updateBottomLine(index);
         if (!bottomBefore[i].has_value())
             continue;
+        if (sameFrame)
+            updateBottomLine(index);
         changes[i].bottomLine = bottomText(index) != *bottomBefore[i];
         overrun = overrun || !bottomTextFits(index);
     }
@@ -369,12 +373,18 @@ void NoteWaveformStrip::drawSlot(juce::Graphics& g, juce::Rectangle<float> cell,
     }
 }
 
-juce::String NoteWaveformStrip::bottomText(int index) const
+const juce::String& NoteWaveformStrip::bottomText(int index) const
+{
+    return bottomLines[static_cast<size_t>(index)].text;
+}
+
+void NoteWaveformStrip::updateBottomLine(int index)
 {
     const auto i = static_cast<size_t>(index);
     const float peakDb = 20.0f * std::log10(std::max(slotPeak(inputSnapshot.slots[i]), peakFloor));
-    juce::String bottom = juce::String(peakDb, 1) + " dB";
-    return bottom + loudnessText(loudness[i]);
+    auto& line = bottomLines[i];
+    line.text = juce::String(peakDb, 1) + " dB" + loudnessText(loudness[i]);
+    line.width = bottomFont().getStringWidthFloat(line.text);
 }
 
 juce::String NoteWaveformStrip::loudnessText(float sone)
@@ -388,7 +398,7 @@ juce::String NoteWaveformStrip::loudnessText(float sone)
 bool NoteWaveformStrip::bottomTextFits(int index) const
 {
     const auto& slot = inputSnapshot.slots[static_cast<size_t>(index)];
-    return !slot.used || bottomFont().getStringWidthFloat(bottomText(index)) <=
+    return !slot.used || bottomLines[static_cast<size_t>(index)].width <=
                              cellBounds(index).getWidth() - 2.0f * cellTextInset;
 }
 

@@ -71,8 +71,10 @@ private:
                      juce::Colour colour) const;
     void drawBaseline(juce::Graphics&, float scale) const;
     float yFor(juce::Rectangle<float> cell, float value, float scale) const;
-    /** The line under a used cell: its peak and loudness. */
-    juce::String bottomText(int index) const;
+    /** The line under a used cell: its peak and loudness, as last worked out. */
+    const juce::String& bottomText(int index) const;
+    /** Works the line and its width out again from the note and its loudness. */
+    void updateBottomLine(int index);
     /** The loudness part of the bottom line: empty when unknown. */
     static juce::String loudnessText(float sone);
     /** Whether that line stays inside its cell (an unused cell has none). */
@@ -86,6 +88,15 @@ private:
     bool postToggled = false;
     std::array<CellChange, monitor::NoteWaveformRing::slotCount> postChanges{};
     Sones loudness{};
+    // Each cell's bottom line and its width in its font: a repaint asks for them for every
+    // cell left of the area it covers, and laying the text out each time cost more than the
+    // rest of a growing note's repaint.
+    struct BottomLine
+    {
+        juce::String text;
+        float width = 0.0f;
+    };
+    std::array<BottomLine, monitor::NoteWaveformRing::slotCount> bottomLines{};
     int octaveOffset = 0;
     float referenceDb = -120.0f;
     bool hasReference = false;
