@@ -33,14 +33,20 @@ constexpr float inputThickness = 1.4f;
 constexpr float outputThickness = 1.6f;
 constexpr std::array<float, 2> dash{4.0f, 3.0f};
 // A moved trace repaints in runs of this many pixel columns, each only as high as the trace
-// goes in it. Narrower runs repaint less (110 columns: 6.5 % of the window per tick while
-// playing, 220: 8.2 %) but cut the repaint into more rectangles to clip against. In a running
-// window the picture and its texture come from memory at every repaint, so the area costs
-// more than in a benchmark that repaints the same picture again and again: there 110 and 220
-// cost the same, in the standalone 110 costs less.
+// goes in it (and in smaller pieces where a peak stands out, below). Narrower runs repaint less
+// (110 columns: 6.5 % of the window per tick while playing, 220: 8.2 %) but cut the repaint into
+// more rectangles to clip against. In a running window the picture and its texture come from memory
+// at every repaint, so the area costs more than in a benchmark that repaints the same picture again
+// and again: there 110 and 220 cost the same, in the standalone 110 costs less.
 constexpr int traceRunColumns = 110;
 // Moved runs are repainted as one rectangle around them when it is at most this much larger.
 constexpr double coalesceAllowance = 1.25;
+// A run's rectangle is split in halves while it is more than this many times the area its
+// moved columns cover, plus what one more rectangle costs a repaint (in pixels' worth: each
+// rectangle is cleared, textured and copied on its own), down to this many columns.
+constexpr long splitWaste = 2;
+constexpr long rectangleCostPx = 4000;
+constexpr int minSplitColumns = 8;
 
 // How far a trace's pixels can lie above or below the points its columns join, antialiasing
 // included.
@@ -163,6 +169,7 @@ public:
     {
         detail = {};
         picture = {};
+        composed = {};
         invalidateAll();
     }
 
@@ -622,33 +629,67 @@ void SpectrumView::repaintTraceChange(const std::vector<float>& before,
         repaint();
         return;
     }
-    // The columns in runs; a run whose trace moved repaints from the highest to the lowest
-    // point either trace takes in it, its neighbours' columns included (the segments into
-    // them), widened by how far the stroke reaches past its points.
-    const int left = static_cast<int>(std::ceil(plotArea().getX()));
-    const int count = static_cast<int>(after.size());
+    // The rows each column can change: a column joins two levels, so it moved when either
+    // did, and its pixels lie between the highest and the lowest of them before and after,
+    // widened by how far the stroke reaches past its points.
+    const int columns = static_cast<int>(after.size()) - 1;
     const int marginPx = traceReachPx(thickness);
-    juce::RectangleList<int> moved;
-    for (int first = 0; first < count; first += traceRunColumns)
+    const auto trace = columnsOf(after, thickness);
+    const auto yOf = [&trace](float db) { return trace.zeroDbY - trace.unitsPerDb * db; };
+    std::vector<juce::Range<int>> rows(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
     {
-        const int from = std::max(0, first - 1);
-        const int to = std::min(count, first + traceRunColumns + 1);
-        const auto b = before.begin() + from;
-        const auto a = after.begin() + from;
-        if (std::equal(b, before.begin() + to, a))
+        const auto at = static_cast<size_t>(i);
+        if (before[at] == after[at] && before[at + 1] == after[at + 1])
             continue;
-        const auto [lowB, highB] = std::minmax_element(b, before.begin() + to);
-        const auto [lowA, highA] = std::minmax_element(a, after.begin() + to);
-        // Levels: the highest level has the smallest y.
-        const float top = yForDb(std::max(*highB, *highA));
-        const float bottom = yForDb(std::min(*lowB, *lowA));
-        const int x = left + from;
-        const int y = static_cast<int>(std::floor(top));
-        moved.addWithoutMerging(
-            juce::Rectangle<int>(x, y, to - 1 - from, static_cast<int>(std::ceil(bottom)) - y)
-                .expanded(marginPx));
+        const float high =
+            std::max(std::max(before[at], before[at + 1]), std::max(after[at], after[at + 1]));
+        const float low =
+            std::min(std::min(before[at], before[at + 1]), std::min(after[at], after[at + 1]));
+        // Levels: the highest level has the smallest y. The plot lies at positive y, where
+        // a conversion to int is the floor (and one more is at least the ceiling).
+        rows[at] = {static_cast<int>(yOf(high)) - marginPx,
+                    static_cast<int>(yOf(low)) + 1 + marginPx};
     }
+    juce::RectangleList<int> moved;
+    const int left = static_cast<int>(std::ceil(plotArea().getX()));
+    for (int first = 0; first < columns; first += traceRunColumns)
+        addMovedArea(rows, left, first, std::min(columns, first + traceRunColumns), moved);
     repaintCoalesced(moved);
+}
+
+void SpectrumView::addMovedArea(const std::vector<juce::Range<int>>& rows, int left, int from,
+                                int to, juce::RectangleList<int>& areas)
+{
+    // The moved columns' span of rows, and the area they cover on their own.
+    juce::Range<int> span;
+    int first = to;
+    int end = from;
+    long covered = 0;
+    for (int i = from; i < to; ++i)
+    {
+        const auto& r = rows[static_cast<size_t>(i)];
+        if (r.isEmpty())
+            continue;
+        span = end > first ? span.getUnionWith(r) : r;
+        first = std::min(first, i);
+        end = i + 1;
+        covered += r.getLength();
+    }
+    if (end <= first)
+        return;
+    const long box = static_cast<long>(end - first) * span.getLength();
+    // A peak's columns reach far above the rest of a run: the rectangle around all of them
+    // would repaint (and clear, texture and copy to the window) mostly pixels that did not
+    // change. Such a run is repainted in halves, each again as one rectangle or in halves.
+    if (end - first > minSplitColumns && box > splitWaste * covered + rectangleCostPx)
+    {
+        const int middle = (first + end) / 2;
+        addMovedArea(rows, left, first, middle, areas);
+        addMovedArea(rows, left, middle, end, areas);
+        return;
+    }
+    areas.addWithoutMerging({left + first, span.getStart(), end - first, span.getLength()});
 }
 
 void SpectrumView::repaintCoalesced(const juce::RectangleList<int>& areas)

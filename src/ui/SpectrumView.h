@@ -91,6 +91,10 @@ private:
     /** Repaints what a trace's move from before to after touches. */
     void repaintTraceChange(const std::vector<float>& before, const std::vector<float>& after,
                             float thickness);
+    /** Adds the area to repaint for columns from ... to - 1 of a trace, given the rows each
+        of them changes (empty for a column that did not move), the first at x = left. */
+    static void addMovedArea(const std::vector<juce::Range<int>>& rows, int left, int from, int to,
+                             juce::RectangleList<int>& areas);
     void repaintCoalesced(const juce::RectangleList<int>& areas);
     /** Fills a trace's columns (see TraceColumns) through the graphics context: where the
         backdrop's picture cannot draw the traces into itself (a context other than the

@@ -198,6 +198,37 @@ TEST(SpectrumView, MarkersLieUnderTheTraces)
     }
 }
 
+// A peak rising out of a trace that otherwise moved a little repaints the peak's columns to
+// its top, and the rest of the trace only as high as it moved: not the rectangle around both.
+TEST(SpectrumView, APeakRepaintsItsOwnColumnsToItsTop)
+{
+    ViewFixture f;
+    const float binHz = 48000.0f / 8192.0f;
+    std::vector<float> before(4096, -70.0f);
+    auto after = before;
+    for (auto& level : after)
+        level = -69.0f;
+    for (int bin = 8; bin < 11; ++bin) // 47-59 Hz
+        after[static_cast<size_t>(bin)] = -12.0f;
+    f.view.setOutputSpectrum(before, binHz);
+    f.view.setVisible(true);
+    tavelorn::test::RepaintRecorder recorder(f.view);
+    f.view.setOutputSpectrum(after, binHz);
+    const auto areas = recorder.areas();
+    ASSERT_FALSE(areas.isEmpty());
+    // The peak's top (-12 dB at y 35) is repainted ...
+    const int peakX = juce::roundToInt(f.view.xForFreq(53.0f));
+    EXPECT_TRUE(areas.containsPoint({peakX, 36}));
+    // ... and the plot at that height sixty columns away is not.
+    EXPECT_FALSE(areas.containsPoint({peakX + 60, 36}));
+    // Far less than the band from the peak's top to the floor across the plot.
+    const auto bounds = areas.getBounds();
+    double covered = 0.0;
+    for (const auto& r : areas)
+        covered += static_cast<double>(r.getWidth()) * r.getHeight();
+    EXPECT_LT(covered, 0.25 * bounds.getWidth() * bounds.getHeight());
+}
+
 // The spectrum view on a window scaled by 150 %, its backdrop kept as a picture.
 struct ScaledWindow
 {
