@@ -635,7 +635,6 @@ void SpectrumView::repaintTraceChange(const std::vector<float>& before,
     const int columns = static_cast<int>(after.size()) - 1;
     const int marginPx = traceReachPx(thickness);
     const auto trace = columnsOf(after, thickness);
-    const auto yOf = [&trace](float db) { return trace.zeroDbY - trace.unitsPerDb * db; };
     std::vector<juce::Range<int>> rows(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i)
     {
@@ -648,11 +647,11 @@ void SpectrumView::repaintTraceChange(const std::vector<float>& before,
             std::min(std::min(before[at], before[at + 1]), std::min(after[at], after[at + 1]));
         // Levels: the highest level has the smallest y. The plot lies at positive y, where
         // a conversion to int is the floor (and one more is at least the ceiling).
-        rows[at] = {static_cast<int>(yOf(high)) - marginPx,
-                    static_cast<int>(yOf(low)) + 1 + marginPx};
+        rows[at] = {static_cast<int>(trace.yAt(high)) - marginPx,
+                    static_cast<int>(trace.yAt(low)) + 1 + marginPx};
     }
     juce::RectangleList<int> moved;
-    const int left = static_cast<int>(std::ceil(plotArea().getX()));
+    const int left = static_cast<int>(trace.left);
     for (int first = 0; first < columns; first += traceRunColumns)
         addMovedArea(rows, left, first, std::min(columns, first + traceRunColumns), moved);
     repaintCoalesced(moved);

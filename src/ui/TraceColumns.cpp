@@ -11,7 +11,8 @@ namespace
 // extra alpha step.
 constexpr int fullLevel = 255;
 
-// Without the library call a float's floor and ceiling take on a baseline x86-64 build.
+// A float's floor and ceiling, without the library call they compile to on a baseline
+// x86-64 build.
 int floorToInt(float v)
 {
     const auto i = static_cast<int>(v);
@@ -22,6 +23,14 @@ int ceilToInt(float v)
 {
     const auto i = static_cast<int>(v);
     return i + (v > static_cast<float>(i) ? 1 : 0);
+}
+
+// How much of pixel row py a span from y0 to y1 covers, times the share of the row's
+// breadth it covers.
+float rowCover(float y0, float y1, float width, int py)
+{
+    const float row = static_cast<float>(py);
+    return width * (std::min(y1, row + 1.0f) - std::max(y0, row));
 }
 
 [[gnu::always_inline]] inline int levelOf(float cover)
@@ -45,25 +54,22 @@ Pixel* pixelAt(const juce::Image::BitmapData& pixels, int x, int y)
     return reinterpret_cast<Pixel*>(pixels.getPixelPointer(x, y));
 }
 
-// The rows of one pixel column that one trace column covers over width of the pixel's
-// breadth, from y0 to y1 (device pixels), inside rows from ... to: the first and last rows
-// partly, those between at the same level.
+// Blends rows from ... to - 1 of pixel column x, which one trace column covers alone: it
+// spans y0 ... y1 (device pixels) and `width` of the column's breadth. The first and last
+// rows are covered partly, those between at one level.
 template <typename Pixel>
 void blendSpan(const juce::Image::BitmapData& pixels, int x, int from, int to, float y0, float y1,
                float width, juce::PixelARGB source)
 {
-    const auto rowCover = [&](int py)
-    {
-        const float row = static_cast<float>(py);
-        return width * (std::min(y1, row + 1.0f) - std::max(y0, row));
-    };
+    const auto blendRow = [&](int py)
+    { blendPixel(pixelAt<Pixel>(pixels, x, py), source, levelOf(rowCover(y0, y1, width, py))); };
     if (to - from <= 2)
     {
         for (int py = from; py < to; ++py)
-            blendPixel(pixelAt<Pixel>(pixels, x, py), source, levelOf(rowCover(py)));
+            blendRow(py);
         return;
     }
-    blendPixel(pixelAt<Pixel>(pixels, x, from), source, levelOf(rowCover(from)));
+    blendRow(from);
     // The rows between at one level: the colour is scaled once for all of them, as the
     // renderer does for a run of pixels at the same level.
     auto scaled = source;
@@ -75,7 +81,7 @@ void blendSpan(const juce::Image::BitmapData& pixels, int x, int from, int to, f
         pixel->blend(scaled);
         pixel = juce::addBytesToPointer(pixel, pixels.lineStride);
     }
-    blendPixel(pixelAt<Pixel>(pixels, x, to - 1), source, levelOf(rowCover(to - 1)));
+    blendRow(to - 1);
 }
 
 template <typename Pixel>
@@ -94,10 +100,8 @@ int TraceColumns::count() const
 
 juce::Rectangle<float> TraceColumns::column(int i) const
 {
-    const auto y = [this](int k)
-    { return zeroDbY + unitsPerDb * -(*levels)[static_cast<size_t>(k)]; };
-    const float a = y(i);
-    const float b = y(i + 1);
+    const float a = yAt((*levels)[static_cast<size_t>(i)]);
+    const float b = yAt((*levels)[static_cast<size_t>(i) + 1]);
     return {left + static_cast<float>(i), std::min(a, b) - 0.5f * thickness, 1.0f,
             std::abs(b - a) + thickness};
 }
@@ -196,11 +200,7 @@ void TraceColumns::fillSharedPixelColumns(const juce::Image::BitmapData& pixels,
             const int from = std::max(part.getY(), floorToInt(y0));
             const int to = std::min(part.getBottom(), ceilToInt(y1));
             for (int py = from; py < to; ++py)
-            {
-                const float row = static_cast<float>(py);
-                cover[static_cast<size_t>(py - part.getY())] +=
-                    width * (std::min(y1, row + 1.0f) - std::max(y0, row));
-            }
+                cover[static_cast<size_t>(py - part.getY())] += rowCover(y0, y1, width, py);
             lowRow = std::min(lowRow, from);
             highRow = std::max(highRow, to);
         }

@@ -20,6 +20,8 @@ struct TraceColumns
 
     /** Columns to draw: one fewer than the levels, none without two levels. */
     int count() const;
+    /** The y of a level. */
+    float yAt(float db) const { return zeroDbY - unitsPerDb * db; }
     juce::Rectangle<float> column(int i) const;
 
     /** Fills the columns into an RGB or ARGB picture whose pixels toPixels maps the trace's
