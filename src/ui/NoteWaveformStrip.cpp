@@ -173,12 +173,11 @@ void NoteWaveformStrip::setData(const Snapshot& input, const Sones& sones, int n
     for (size_t i = 0; i < changes.size(); ++i)
     {
         const int index = static_cast<int>(i);
-        if (!sameFrame)
+        // A new frame may have moved every note to another cell.
+        if (!sameFrame || bottomBefore[i].has_value())
             updateBottomLine(index);
         if (!bottomBefore[i].has_value())
             continue;
-        if (sameFrame)
-            updateBottomLine(index);
         changes[i].bottomLine = bottomText(index) != *bottomBefore[i];
         overrun = overrun || !bottomTextFits(index);
     }

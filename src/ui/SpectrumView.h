@@ -105,6 +105,7 @@ private:
                         float thickness) const;
     /** The columns joining levels from ... to (each with the next), equal neighbours joined. */
     juce::RectangleList<float> traceColumns(const TraceColumns& trace, int from, int to) const;
+    /** A trace's columns on the plot as it is laid out now. */
     TraceColumns columnsOf(const std::vector<float>& levels, float thickness) const;
     void drawDashedVertical(juce::Graphics&, float x, juce::Rectangle<float> plot) const;
     /** The clamped level at each pixel column the trace joins: what the picture shows of a
