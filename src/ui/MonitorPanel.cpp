@@ -5,6 +5,7 @@
 #include "PluginState.h"
 #include "dsp/Loudness.h"
 #include "dsp/Notes.h"
+#include "ui/ChangedTextRepaint.h"
 #include "ui/EditorGeometry.h"
 #include "ui/Tab.h"
 #include "ui/TavelornLookAndFeel.h"
@@ -172,6 +173,10 @@ void MonitorPanel::buildLabels()
         caption->setJustificationType(juce::Justification::centredRight);
 
     addLabel(statusLabel, {}, type::value(type::message), theme::textScale);
+    // The header's numbers change at every analysis and the status line's observed time
+    // every tenth of a second while a note is held: each repaints only what changed.
+    ChangedTextRepaint::attachTo(headerLabel);
+    ChangedTextRepaint::attachTo(statusLabel);
     addLabel(historyLabel, {}, type::value(type::detail), theme::textScale);
     historyLabel.setJustificationType(juce::Justification::centredRight);
     const auto setup = Tab::Setup;
