@@ -44,8 +44,14 @@ exec 3<>commands
 LV2_PATH="$(dirname "$lv2")" jalv -x -n "$client" -l state "$uri" <commands >jalv.log 2>&1 &
 e2e_track $!
 e2e_wait_for_port "^$client:"
-mapfile -t inputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "input," | cut -f1 | head -2)
-mapfile -t outputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "output," | cut -f1 | head -2)
+# A listing can come back empty when the server is still dropping the client of the listing
+# before it (it then fails to notify that client and refuses the new one): asked again.
+for _ in 1 2 3 4 5; do
+    mapfile -t inputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "input," | cut -f1 | head -2)
+    mapfile -t outputs < <(jack_lsp -p | paste - - | grep -F "$client:" | grep "output," | cut -f1 | head -2)
+    [ ${#inputs[@]} -eq 2 ] && [ ${#outputs[@]} -eq 2 ] && break
+    sleep 0.2
+done
 [ ${#inputs[@]} -eq 2 ] && [ ${#outputs[@]} -eq 2 ] || e2e_fail "expected two audio ports each way: $(jack_lsp)"
 
 e2e_play_and_record "$player" in.wav "${inputs[0]}" "${inputs[1]}" "${outputs[0]}" "${outputs[1]}" \
