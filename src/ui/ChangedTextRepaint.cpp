@@ -25,7 +25,10 @@ ChangedTextRepaint::ChangedTextRepaint(juce::Label& l)
 
 ChangedTextRepaint::~ChangedTextRepaint()
 {
-    label.removeComponentListener(this);
+    // The label destroys its listener list before its cached image: when the label is being
+    // deleted, the listener was taken off already.
+    if (listening)
+        label.removeComponentListener(this);
 }
 
 void ChangedTextRepaint::paint(juce::Graphics& g)
@@ -86,6 +89,12 @@ std::optional<juce::Rectangle<int>> ChangedTextRepaint::changedPart(const juce::
     if (part.isEmpty())
         return std::nullopt;
     return part;
+}
+
+void ChangedTextRepaint::componentBeingDeleted(juce::Component&)
+{
+    label.removeComponentListener(this);
+    listening = false;
 }
 
 void ChangedTextRepaint::componentVisibilityChanged(juce::Component&)

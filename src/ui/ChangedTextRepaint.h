@@ -32,6 +32,7 @@ private:
     std::optional<juce::Rectangle<int>> changedPart(const juce::String& before,
                                                     const juce::String& after) const;
 
+    void componentBeingDeleted(juce::Component&) override;
     void componentVisibilityChanged(juce::Component&) override;
     void componentMovedOrResized(juce::Component&, bool moved, bool resized) override;
 
@@ -42,6 +43,7 @@ private:
     bool shownKnown = false;
     // Set while the narrowed repaint is on its way, which comes back through invalidate.
     bool narrowing = false;
+    bool listening = true;
 };
 
 } // namespace tavelorn::ui
