@@ -360,6 +360,7 @@ LearnResult analyzeCapture(const std::vector<CaptureSegment>& segments, double s
     if (sampleRate <= 0.0)
         return {};
 
+    const juce::ScopedNoDenormals noDenormals;
     CaptureReplay replay(sampleRate, cancel);
     double seconds = 0.0;
     for (const auto& segment : segments)
@@ -375,6 +376,7 @@ LearnResult analyzeRing(const CompactRing& ring, double sampleRate, const std::a
 {
     if (sampleRate <= 0.0)
         return {};
+    const juce::ScopedNoDenormals noDenormals;
     CaptureReplay replay(sampleRate, cancel);
     if (!replay.replay(ring))
         return {};
