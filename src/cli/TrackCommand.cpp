@@ -28,6 +28,9 @@ std::vector<TrackRow> trackPitch(const juce::AudioBuffer<float>& audio, double s
     std::vector<TrackRow> rows;
     if (sampleRate <= 0.0 || audio.getNumChannels() < 1)
         return rows;
+    // As the processor runs the chain: tails decaying below the smallest normal float flush
+    // to zero (and do not take a hundred times longer).
+    const juce::ScopedNoDenormals noDenormals;
     const int period = analysisPeriodSamples(sampleRate);
     dsp::AnalysisChain chain;
     chain.prepare(sampleRate, period);

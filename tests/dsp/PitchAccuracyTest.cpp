@@ -108,6 +108,8 @@ std::vector<Frame> track(const juce::AudioBuffer<float>& audio, double sampleRat
     const int chunk = timing.hopSize() * timing.decimationFactor();
     const double frameSeconds = timing.frameLength() / timing.analysisRateHz();
 
+    // As the processor runs the chain.
+    const juce::ScopedNoDenormals noDenormals;
     tavelorn::dsp::AnalysisChain chain;
     chain.prepare(sampleRate, chunk);
     std::vector<Frame> frames;
