@@ -1,6 +1,8 @@
 #include "monitor/NoteWaveformRing.h"
 #include "monitor/MonitorConstants.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -113,12 +115,16 @@ void NoteWaveformRing::captureRange(const float* mono, int from, int to)
 
     int count = slot.bucketCount.load(relaxed);
     const int bucketTotal = buckets.load(relaxed);
-    for (int i = from; i < to && count < bucketTotal; ++i)
+    // The open bucket's share of the range at a time, its extremes found over the run at once.
+    for (int i = from; i < to && count < bucketTotal;)
     {
-        const float x = mono[i];
-        openMin = bucketFill == 0 ? x : std::min(openMin, x);
-        openMax = bucketFill == 0 ? x : std::max(openMax, x);
-        if (++bucketFill < bucketSamples)
+        const int run = std::min(to - i, bucketSamples - bucketFill);
+        const auto range = juce::FloatVectorOperations::findMinAndMax(mono + i, run);
+        openMin = bucketFill == 0 ? range.getStart() : std::min(openMin, range.getStart());
+        openMax = bucketFill == 0 ? range.getEnd() : std::max(openMax, range.getEnd());
+        i += run;
+        bucketFill += run;
+        if (bucketFill < bucketSamples)
             continue;
         slot.minValues[static_cast<size_t>(count)].store(openMin, relaxed);
         slot.maxValues[static_cast<size_t>(count)].store(openMax, relaxed);

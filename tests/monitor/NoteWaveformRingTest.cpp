@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -118,6 +120,36 @@ TEST(NoteWaveformRing, BucketsHoldTheMinimumAndMaximum)
     EXPECT_EQ(slot.maxValues[0], 49.0f);
     EXPECT_EQ(slot.minValues[1], 50.0f);
     EXPECT_EQ(slot.maxValues[1], 199.0f);
+}
+
+// Buckets that span blocks of any length hold the extremes of all their samples.
+TEST(NoteWaveformRing, BucketsSpanningBlocksHoldTheirExtremes)
+{
+    constexpr int bucketSamples = 150;
+    std::vector<float> wave(1000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] =
+            std::sin(0.037f * static_cast<float>(i)) * (1.0f + 0.001f * static_cast<float>(i));
+    for (const int block : {1, 7, 64, 151, 1000})
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        NoteWaveformRing ring;
+        ring.prepare(48000.0, 400.0f, 128);
+        for (int start = 0; start < static_cast<int>(wave.size()); start += block)
+        {
+            const int n = std::min(block, static_cast<int>(wave.size()) - start);
+            ring.pushBlock(wave.data() + start, n, start == 0 ? 0 : -1, 28);
+        }
+        const auto slot = newest(ring.snapshot());
+        ASSERT_EQ(slot.bucketCount, 6);
+        for (size_t k = 0; k < 6; ++k)
+        {
+            const auto first = wave.begin() + static_cast<std::ptrdiff_t>(k * bucketSamples);
+            const auto [low, high] = std::minmax_element(first, first + bucketSamples);
+            EXPECT_EQ(slot.minValues[k], *low) << "bucket " << k;
+            EXPECT_EQ(slot.maxValues[k], *high) << "bucket " << k;
+        }
+    }
 }
 
 // An onset inside a block: the samples before it finish the old note's picture.
