@@ -27,6 +27,7 @@ TavelornAudioProcessorEditor::TavelornAudioProcessorEditor(TavelornAudioProcesso
     , setupPanel(processorToEdit)
     , capturePanel(processorToEdit)
     , tooltipWindow(this, kui::tooltipDelayMs)
+    , panelClock(kui::panelClockHz)
 {
     setLookAndFeel(&lookAndFeel);
     // The background fill covers the whole window: the host's or wrapper's window behind it
@@ -59,6 +60,16 @@ TavelornAudioProcessorEditor::TavelornAudioProcessorEditor(TavelornAudioProcesso
     restoreWindowSize();
     sizeRestored = true;
     restoreSelectedTab();
+    startPanelClock();
+}
+
+void TavelornAudioProcessorEditor::startPanelClock()
+{
+    panelClock.add(kui::monitorRefreshHz, [this] { monitorPanel.clockTick(); });
+    panelClock.add(kui::setupRefreshHz, [this] { setupPanel.clockTick(); });
+    panelClock.add(kui::capturePanelTimerHz, [this] { capturePanel.clockTick(); });
+    panelClock.add(kui::statusRefreshHz, [this] { statusBar.clockTick(); });
+    panelClock.start();
 }
 
 TavelornAudioProcessorEditor::~TavelornAudioProcessorEditor()

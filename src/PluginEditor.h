@@ -4,6 +4,7 @@
 #include "ui/CommonStatusBar.h"
 #include "ui/MainTabBar.h"
 #include "ui/MonitorPanel.h"
+#include "ui/PanelClock.h"
 #include "ui/PresenceRebuildPanel.h"
 #include "ui/SubSupportPanel.h"
 #include "ui/Tab.h"
@@ -58,6 +59,7 @@ private:
     void restoreUiScale();
     void restoreWindowSize();
     void restoreSelectedTab();
+    void startPanelClock();
     double scale() const { return uiScalePct * 0.01; }
     // The processor's state tree, where the editor keeps its settings.
     juce::ValueTree& uiState() const;
@@ -81,6 +83,8 @@ private:
     juce::Component monitorTabContent;
     juce::Viewport monitorTab;
     juce::TooltipWindow tooltipWindow;
+    // Declared last, so it stops before anything it calls is destroyed.
+    tavelorn::ui::PanelClock panelClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelornAudioProcessorEditor)
 };

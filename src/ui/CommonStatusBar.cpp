@@ -80,13 +80,9 @@ CommonStatusBar::CommonStatusBar(TavelornAudioProcessor& owner)
     styleControls();
     attachControls();
     refreshModuleTexts();
-    startTimerHz(kui::statusRefreshHz);
 }
 
-CommonStatusBar::~CommonStatusBar()
-{
-    stopTimer();
-}
+CommonStatusBar::~CommonStatusBar() = default;
 
 void CommonStatusBar::styleControls()
 {
@@ -145,7 +141,7 @@ void CommonStatusBar::attachControls()
         tree, tavelorn::params::bypass.getParamID(), bypassButton);
 }
 
-void CommonStatusBar::timerCallback()
+void CommonStatusBar::clockTick()
 {
     refresh(juce::Time::getMillisecondCounter());
 }

@@ -16,7 +16,7 @@ namespace tavelorn::ui
 /** The strip across the top of both tabs: title and version, one switch per module that
     also reports the module's state, the output gain, bypass and a chip that lights for a
     moment after the output clipped. Polls the processor at 10 Hz. Message thread only. */
-class CommonStatusBar : public juce::Component, private juce::Timer
+class CommonStatusBar : public juce::Component
 {
 public:
     /** The module switches in array order (the bar shows SAT before EQ). */
@@ -37,7 +37,9 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    /** One refresh as the timer does it, at the given millisecond-counter time: rewrites the
+    /** The 10 Hz tick of the editor's clock: refresh() at the time now. */
+    void clockTick();
+    /** One refresh as the clock does it, at the given millisecond-counter time: rewrites the
         module texts and shows or hides the clip chip. */
     void refresh(juce::uint32 nowMs);
 
@@ -77,7 +79,6 @@ public:
     static constexpr int minTrackSliderWidth = 120;
 
 private:
-    void timerCallback() override;
     void styleControls();
     void attachControls();
     void refreshModuleTexts();

@@ -135,13 +135,9 @@ MonitorPanel::MonitorPanel(TavelornAudioProcessor& owner)
     restoreSettings();
     // Its paint covers every pixel, so nothing behind it is drawn on a repaint.
     setOpaque(true);
-    startTimerHz(kui::monitorRefreshHz);
 }
 
-MonitorPanel::~MonitorPanel()
-{
-    stopTimer();
-}
+MonitorPanel::~MonitorPanel() = default;
 
 juce::ValueTree& MonitorPanel::settings() const
 {
@@ -432,7 +428,7 @@ void MonitorPanel::syncPresetBox(const dsp::PlaybackProfile& profile)
 }
 
 //==============================================================================
-void MonitorPanel::timerCallback()
+void MonitorPanel::clockTick()
 {
     refresh(showingCheck.isShowing(*this));
 }

@@ -27,10 +27,10 @@ namespace tavelorn::ui
 /** The Monitor tab's upper area: the live spectrum of the input (and optionally of the
     processed output) against the playback profile, the map of every note played within the
     history, the note heard now and the first moments of the last eight notes. Holds the
-    profile controls and the monitor's options. Its 30 Hz timer drains the monitor's two audio
+    profile controls and the monitor's options. Its 30 Hz tick drains the monitor's two audio
     taps even while the tab is hidden, so the spectra never show stale audio when it opens.
     Message thread only. */
-class MonitorPanel : public juce::Component, private juce::Timer
+class MonitorPanel : public juce::Component
 {
 public:
     explicit MonitorPanel(TavelornAudioProcessor& processor);
@@ -48,9 +48,9 @@ public:
     /** Called with the scale in percent when the user picks one; set by the editor. */
     std::function<void(int)> onUiScaleChanged;
 
-    /** The 30 Hz refresh: refresh(whether the panel is on screen). */
-    void timerCallback() override;
-    /** One refresh as the timer does it: drains both taps, then, if showing, recomputes the
+    /** The 30 Hz tick of the editor's clock: refresh(whether the panel is on screen). */
+    void clockTick();
+    /** One refresh as the clock does it: drains both taps, then, if showing, recomputes the
         spectra and refreshes the map, the texts and the waveforms. */
     void refresh(bool showing);
     /** Re-reads the note map from the monitor's store into the map view and history line

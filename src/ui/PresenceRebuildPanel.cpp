@@ -174,13 +174,9 @@ PresenceRebuildPanel::PresenceRebuildPanel(TavelornAudioProcessor& p)
 
     updateButtonStates();
     drawnInputs = currentPlotInputs();
-    startTimerHz(k::ui::capturePanelTimerHz);
 }
 
-PresenceRebuildPanel::~PresenceRebuildPanel()
-{
-    stopTimer();
-}
+PresenceRebuildPanel::~PresenceRebuildPanel() = default;
 
 void PresenceRebuildPanel::buildButtons()
 {
@@ -479,7 +475,7 @@ void PresenceRebuildPanel::updateButtonStates()
     applyButton.setButtonText(applyButton.getToggleState() ? "Applied" : "Apply");
 }
 
-void PresenceRebuildPanel::timerCallback()
+void PresenceRebuildPanel::clockTick()
 {
     if (showingCheck.isShowing(*this))
         tick();

@@ -71,7 +71,7 @@ juce::String generalFormat(double value);
     learned profile through the processor, exports and imports measurement files, and draws
     the capture overview (or what the learned data drives), the learned envelope and the
     per-note statistics. Keeps no capture state of its own. Message thread only. */
-class PresenceRebuildPanel : public juce::Component, private juce::Timer
+class PresenceRebuildPanel : public juce::Component
 {
 public:
     explicit PresenceRebuildPanel(TavelornAudioProcessor& processor);
@@ -86,9 +86,9 @@ public:
     sub::HarmCorrection buildHarmCorrection() const;
 
     void updateButtonStates();
-    /** The 15 Hz tick: tick() while the panel is showing. */
-    void timerCallback() override;
-    /** One tick as the timer runs it: pulse, reset deadline, buttons, status and hint. */
+    /** The 15 Hz tick of the editor's clock: tick() while the panel is showing. */
+    void clockTick();
+    /** One tick as the clock runs it: pulse, reset deadline, buttons, status and hint. */
     void tick();
     /** The facts the texts and buttons follow, as they are now. */
     CaptureFacts currentFacts() const;

@@ -4,7 +4,7 @@
 
 namespace tavelorn::ui
 {
-/** Whether a panel is on screen, for a timer that asks many times a second.
+/** Whether a panel is on screen, for a tick that asks many times a second.
 
     The framework's own answer ends by asking the window system whether the window is
     minimised, which on X11 is a round trip to the display server at every call: at the panels'

@@ -60,13 +60,9 @@ SubSupportPanel::SubSupportPanel(TavelornAudioProcessor& owner)
 
     tapBuffer.assign(static_cast<size_t>(kui::setupTapReadSamples), 0.0f);
     readSectionsAfresh();
-    startTimerHz(kui::setupRefreshHz);
 }
 
-SubSupportPanel::~SubSupportPanel()
-{
-    stopTimer();
-}
+SubSupportPanel::~SubSupportPanel() = default;
 
 // ---- layout ------------------------------------------------------------------------------
 
@@ -98,7 +94,7 @@ void SubSupportPanel::layoutSections()
 
 // ---- the tick ----------------------------------------------------------------------------
 
-void SubSupportPanel::timerCallback()
+void SubSupportPanel::clockTick()
 {
     refresh(showingCheck.isShowing(*this));
 }

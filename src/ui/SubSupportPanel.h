@@ -22,10 +22,10 @@ namespace tavelorn::ui
 {
 /** The Setup tab: a fixed chain row (IN, SUB, five movable modules, OUT) over a scrolling
     stack of six module sections (Sub, Harm, Sat, EQ, Comp, Wide), each with its controls
-    bound to the module's parameters and a live view of what the module does now. Its timer
+    bound to the module's parameters and a live view of what the module does now. Its tick
     polls the processor at 30 Hz and drains the taps it reads even while hidden; the sections
     read what they show from each tick. Message thread only. */
-class SubSupportPanel : public juce::Component, private juce::Timer
+class SubSupportPanel : public juce::Component
 {
 public:
     /** The module sections, top to bottom. */
@@ -57,7 +57,9 @@ public:
         processor at once; moves past either end do nothing. */
     void moveChainSlot(int slot, int direction) { chainRow.moveSlot(slot, direction); }
 
-    /** One tick of the timer: drains the taps; while showing also computes the spectra and
+    /** The 30 Hz tick of the editor's clock: refresh(whether the panel is on screen). */
+    void clockTick();
+    /** One tick as the clock runs it: drains the taps; while showing also computes the spectra and
         has the chain row and every section follow the processor (greying, readouts, plots,
         each repainting only what changed). */
     void refresh(bool showing);
@@ -92,7 +94,6 @@ public:
     const SpectrumFFT& getPostEqFft() const { return postEqFft; }
 
 private:
-    void timerCallback() override;
     void drainTaps();
     void updateSpectra();
     /** Hands the sections what they show, read now from the processor. */

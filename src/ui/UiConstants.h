@@ -44,7 +44,7 @@ inline constexpr int tooltipDelayMs = 700;
 inline constexpr int statusRefreshHz = 10;
 // ... and keeps the clip chip lit this long after the last clip it saw.
 inline constexpr int clipHoldMs = 1500;
-// A panel's timer asks whether its window is minimised at most this often (the rest of
+// A panel's tick asks whether its window is minimised at most this often (the rest of
 // whether it is on screen counts at every tick).
 inline constexpr unsigned int minimisedRecheckMs = 250;
 // The setup panel polls the processor and redraws its plots this often ...
@@ -83,6 +83,10 @@ inline constexpr float stripMinContrast = 1.0f;
 inline constexpr float stripMaxContrast = 4.0f;
 // The capture panel refreshes its buttons and texts at this rate.
 inline constexpr int capturePanelTimerHz = 15;
+// The editor's one clock for the panels' refreshes: each panel's rate divides it.
+inline constexpr int panelClockHz = 30;
+static_assert(panelClockHz % monitorRefreshHz == 0 && panelClockHz % setupRefreshHz == 0 &&
+              panelClockHz % capturePanelTimerHz == 0 && panelClockHz % statusRefreshHz == 0);
 // A second Reset click within this time confirms the reset.
 inline constexpr int resetConfirmMs = 3000;
 // An export or import message stays this long before the running hint replaces it: long

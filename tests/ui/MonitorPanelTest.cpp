@@ -446,7 +446,7 @@ TEST(MonitorPanel, HiddenPanelDrainsTheTapsButDrawsNothing)
     ASSERT_FALSE(f.panel->isShowing());
     f.playSine(110.0, 0.5f, 0.3);
     f.processor.monitorService.drainFrames();
-    f.panel->timerCallback(); // the real timer's work on a panel that is not on screen
+    f.panel->clockTick(); // the clock's work on a panel that is not on screen
     float sample = 0.0f;
     EXPECT_EQ(f.processor.analysisChain.readAudioTap(&sample, 1), 0);
     EXPECT_EQ(f.processor.readMonitorPostTap(&sample, 1), 0);
