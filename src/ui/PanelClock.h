@@ -8,9 +8,10 @@
 namespace tavelorn::ui
 {
 /** One timer for the editor's panels, each refreshed at its own rate, a whole fraction of the
-    clock's, on the clock's ticks. A timer per panel woke the message thread (and the timer
-    thread) at each of their unaligned ticks: 85 times a second for the four panels, where
-    the clock wakes them 30 times. Message thread only. */
+    clock's, on the clock's ticks. With a timer each, the panels woke the message thread apart
+    from one another and the window painted each one's changes on their own (41 paints a
+    second while playing); on one clock the window paints once per tick. Message thread
+    only. */
 class PanelClock : private juce::Timer
 {
 public:
