@@ -1,17 +1,12 @@
 #include "ui/ChangedTextRepaint.h"
 
+#include "ui/UiConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tavelorn::ui
 {
-namespace
-{
-// How far a glyph's ink can reach past its advance (kerning with the next character,
-// antialiasing, overhangs), in font heights.
-constexpr float inkReach = 0.25f;
-} // namespace
-
 void ChangedTextRepaint::attachTo(juce::Label& label)
 {
     label.setCachedComponentImage(new ChangedTextRepaint(label));
@@ -78,7 +73,7 @@ std::optional<juce::Rectangle<int>> ChangedTextRepaint::changedPart(const juce::
     const int shorter = std::min(before.length(), after.length());
     while (same < shorter && before[same] == after[same])
         ++same;
-    const float reach = inkReach * font.getHeight();
+    const float reach = k::ui::glyphInkReach * font.getHeight();
     const float from = static_cast<float>(area.getX()) +
                        font.getStringWidthFloat(after.substring(0, same)) - reach;
     const float to = static_cast<float>(area.getX()) + std::max(widthBefore, widthAfter) + reach;

@@ -3,7 +3,9 @@
 #include "dsp/FloatLanes.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
+#include "ui/UiConstants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavelorn::ui
@@ -304,6 +306,59 @@ juce::Font TavelornLookAndFeel::getTextButtonFont(juce::TextButton&, int)
 juce::Font TavelornLookAndFeel::getComboBoxFont(juce::ComboBox&)
 {
     return type::value(type::readout);
+}
+
+namespace
+{
+// Graphics::drawFittedText, drawing only the glyphs whose ink can reach the clip.
+void drawFittedTextInClip(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                          juce::Justification justification, int maxLines, float minScale)
+{
+    const auto& font = g.getCurrentFont();
+    if (g.getClipBounds().contains(area) || font.isUnderlined())
+    {
+        // Whole, the framework's cached layout is quicker; an underline runs between glyphs.
+        g.drawFittedText(text, area, justification, maxLines, minScale);
+        return;
+    }
+    if (text.isEmpty() || area.isEmpty() || !g.clipRegionIntersects(area))
+        return;
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(font, text, static_cast<float>(area.getX()),
+                         static_cast<float>(area.getY()), static_cast<float>(area.getWidth()),
+                         static_cast<float>(area.getHeight()), justification, maxLines, minScale);
+    const float reach = k::ui::glyphInkReach * font.getHeight();
+    for (int i = glyphs.getNumGlyphs(); --i >= 0;)
+    {
+        const auto ink = glyphs.getGlyph(i).getBounds().expanded(reach, 0.0f);
+        if (!g.clipRegionIntersects(ink.getSmallestIntegerContainer()))
+            glyphs.removeRangeOfGlyphs(i, 1);
+    }
+    glyphs.draw(g);
+}
+} // namespace
+
+void TavelornLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    if (!label.isBeingEdited())
+    {
+        const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const juce::Font font(getLabelFont(label));
+        g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
+        g.setFont(font);
+        const auto textArea = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+        drawFittedTextInClip(g, label.getText(), textArea, label.getJustificationType(),
+                             std::max(1, static_cast<int>(static_cast<float>(textArea.getHeight()) /
+                                                          font.getHeight())),
+                             label.getMinimumHorizontalScale());
+        g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour(label.findColour(juce::Label::outlineColourId));
+    }
+    g.drawRect(label.getLocalBounds());
 }
 
 juce::Font TavelornLookAndFeel::getLabelFont(juce::Label& label)

@@ -38,6 +38,10 @@ public:
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     juce::Font getLabelFont(juce::Label&) override;
+    /** As the framework draws a label, but a repaint that reaches part of its line draws only
+        the glyphs there: a readout repainting the few characters that changed would lay out
+        and fill every glyph's outline for the clip to throw away. */
+    void drawLabel(juce::Graphics&, juce::Label&) override;
     juce::Font getPopupMenuFont() override;
     /** A slider's value box is a readout: the value typeface, like the combo boxes. */
     juce::Label* createSliderTextBox(juce::Slider&) override;

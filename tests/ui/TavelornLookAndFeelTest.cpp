@@ -235,6 +235,53 @@ TEST(LookAndFeel, AWellsRepaintShowsWhatAWholeWellShows)
     }
 }
 
+// A label repainted in a narrow strip (a readout's changed characters) shows there what the
+// whole label shows, wherever the strip cuts through its glyphs, at 100 and 125 %: each glyph
+// the strip reaches is drawn. (Glyphs cut by a clip come out up to a few steps of 255 apart
+// from whole ones, the rasteriser's rounding, in the framework's own label drawing too; a
+// glyph left out would lack its ink altogether.)
+TEST(LookAndFeel, ALabelsRepaintInAStripShowsWhatTheWholeLabelShows)
+{
+    TavelornLookAndFeel lookAndFeel;
+    juce::Label label;
+    label.setLookAndFeel(&lookAndFeel);
+    label.setFont(tavelorn::ui::type::value(tavelorn::ui::type::readout));
+    label.setBorderSize({0, 0, 0, 0});
+    label.setText("Current: B2  |  MIDI 47  |  123.2 Hz  |  Wf 97%", juce::dontSendNotification);
+    label.setBounds(0, 0, 420, 20);
+    for (const float scale : {1.0f, 1.25f})
+    {
+        const auto draw = [&](juce::Rectangle<int> clip)
+        {
+            // Over the panel's colour, as in the window.
+            juce::Image image(juce::Image::RGB, 530, 30, false);
+            image.clear(image.getBounds(), theme::surfaceField);
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.reduceClipRegion(clip);
+            label.paintEntireComponent(g, false);
+            return image;
+        };
+        const auto whole = draw(label.getLocalBounds());
+        int differing = 0;
+        for (int x = 0; x < 330; x += 3)
+        {
+            // The device pixels the strip covers whole.
+            const auto strip = juce::Rectangle<int>(x, 0, 2, 20).toFloat() * scale;
+            const auto inside = juce::Rectangle<int>::leftTopRightBottom(
+                static_cast<int>(std::ceil(strip.getX())), 0,
+                static_cast<int>(std::floor(strip.getRight())),
+                static_cast<int>(std::floor(strip.getBottom())));
+            constexpr int rounding = 3;
+            differing +=
+                tavelorn::test::differingPixels(draw({x, 0, 2, 20}).getClippedImage(inside),
+                                                whole.getClippedImage(inside), rounding);
+        }
+        EXPECT_EQ(differing, 0) << "at " << scale;
+    }
+    label.setLookAndFeel(nullptr);
+}
+
 TEST(SurfaceTexture, DeterministicAndRegeneratedOnlyOnNewSize)
 {
     SurfaceTexture a, b;
