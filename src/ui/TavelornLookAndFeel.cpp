@@ -330,7 +330,7 @@ void drawFittedTextInClip(juce::Graphics& g, const juce::String& text, juce::Rec
     const float reach = k::ui::glyphInkReach * font.getHeight();
     for (int i = glyphs.getNumGlyphs(); --i >= 0;)
     {
-        const auto ink = glyphs.getGlyph(i).getBounds().expanded(reach, 0.0f);
+        const auto ink = glyphs.getGlyph(i).getBounds().expanded(reach);
         if (!g.clipRegionIntersects(ink.getSmallestIntegerContainer()))
             glyphs.removeRangeOfGlyphs(i, 1);
     }

@@ -40,8 +40,8 @@ inline constexpr double capturePanelShare = 0.38;
 inline constexpr int maxCapturePanelHeight = 440;
 inline constexpr int monitorTabScrollBarWidth = 10;
 inline constexpr int tooltipDelayMs = 700;
-// How far a glyph's ink can reach past its advance (kerning with the next character,
-// antialiasing, overhangs), in font heights.
+// How far a glyph's ink can reach past its advance and its line (kerning with the next
+// character, antialiasing, overhangs, accents), in font heights.
 inline constexpr float glyphInkReach = 0.25f;
 // The status bar polls the processor this often ...
 inline constexpr int statusRefreshHz = 10;
