@@ -1,4 +1,5 @@
 #include "ui/TexturedSurface.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,15 +69,6 @@ juce::Image throughAnOutlineClip(Surface& s, juce::Image::PixelFormat format)
     return image;
 }
 
-int differingPixels(const juce::Image& a, const juce::Image& b)
-{
-    int differing = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-    return differing;
-}
-
 // The kept picture shown in a window's pixels (ARGB, or RGB as some displays have them), in
 // two rectangles of a repaint of a window whose origin lies off its pixels' corner: inside
 // the rectangles the window shows the picture, moved by the origin and opaque; outside them
@@ -86,8 +78,10 @@ TEST(TexturedSurface, AWindowShowsThePictureInTheRepaintedRectanglesOnly)
     Surface s;
     const auto picture =
         throughAWindowsContext(s, juce::Image::RGB, juce::Rectangle<int>(230, 150), {});
-    ASSERT_EQ(differingPixels(picture, throughAnOutlineClip(s, juce::Image::RGB)), 0);
-    ASSERT_EQ(differingPixels(picture, throughAnOutlineClip(s, juce::Image::ARGB)), 0);
+    ASSERT_EQ(
+        tavelorn::test::differingPixels(picture, throughAnOutlineClip(s, juce::Image::RGB), 0), 0);
+    ASSERT_EQ(
+        tavelorn::test::differingPixels(picture, throughAnOutlineClip(s, juce::Image::ARGB), 0), 0);
 
     const juce::Point<int> origin{13, 9};
     juce::RectangleList<int> repainted({20, 15, 90, 40});
