@@ -3,8 +3,13 @@
 #include "dsp/DspConstants.h"
 #include "dsp/Smoothing.h"
 
+#include "dsp/FloatLanes.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tavelorn::dsp
 {
@@ -32,22 +37,73 @@ constexpr double halfPiHigh = 1.57079632673412561417e+00;
 constexpr double halfPiLow = 6.07710050650619224932e-11;
 constexpr double twoOverPi = 0.636619772367581343076;
 
-// The sine of a voice's phase (within a few turns of 0) for a float sample: the library's
-// to within a unit in the last place of the double, so that the float almost always
-// rounds the same, at a third of the library's cost (it handles any argument).
-float voiceSine(double phase)
+using Bits4 = std::uint64_t __attribute__((vector_size(32)));
+constexpr int sineLanes = 4;
+// Adding 2^52 to a whole number below it leaves that number in the double's low bits.
+constexpr double wholeNumberBits = 0x1p52;
+
+// The sines of four voice phases (each at least 0 and within a few turns) from phases into
+// out: the library's to within a unit in the last place of the double, so that the float
+// almost always rounds the same, at a fraction of its cost (it handles any argument). Each
+// lane is the scalar arithmetic of its quadrant: both kernels are computed and the
+// quadrant's kept. Pointers rather than values, because the caller is also built for AVX2,
+// which passes a 32-byte value differently.
+[[gnu::always_inline]] inline void sines(const double* phases, double* out)
 {
-    const auto quadrant = static_cast<int>(phase * twoOverPi + (phase < 0.0 ? -0.5 : 0.5));
-    const double q = static_cast<double>(quadrant);
-    const double r = (phase - q * halfPiHigh) - q * halfPiLow;
-    const double z = r * r;
-    double value = 0.0;
-    if ((quadrant & 1) == 0)
-        value = r + z * r * (sin1 + z * (sin2 + z * (sin3 + z * (sin4 + z * (sin5 + z * sin6)))));
-    else
-        value = 1.0 - 0.5 * z +
-                z * z * (cos1 + z * (cos2 + z * (cos3 + z * (cos4 + z * (cos5 + z * cos6)))));
-    return static_cast<float>((quadrant & 2) == 0 ? value : -value);
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    Double4 phase;
+    std::memcpy(&phase, phases, sizeof phase);
+    const Int4 quadrant = __builtin_convertvector(phase * twoOverPi + 0.5, Int4);
+    const Double4 q = __builtin_convertvector(quadrant, Double4);
+    const Double4 r = (phase - q * halfPiHigh) - q * halfPiLow;
+    const Double4 z = r * r;
+    const Double4 sine =
+        r + z * r * (sin1 + z * (sin2 + z * (sin3 + z * (sin4 + z * (sin5 + z * sin6)))));
+    const Double4 cosine =
+        1.0 - 0.5 * z +
+        z * z * (cos1 + z * (cos2 + z * (cos3 + z * (cos4 + z * (cos5 + z * cos6)))));
+
+    Bits4 quadrantBits, sineBits, cosineBits;
+    const Double4 shifted = q + wholeNumberBits;
+    std::memcpy(&quadrantBits, &shifted, sizeof quadrantBits);
+    std::memcpy(&sineBits, &sine, sizeof sineBits);
+    std::memcpy(&cosineBits, &cosine, sizeof cosineBits);
+    // Odd quadrants take the cosine; the third and fourth are negated.
+    const Bits4 odd = Bits4{} - (quadrantBits & 1u);
+    const Bits4 negated = (quadrantBits & 2u) << 62;
+    const Bits4 valueBits = ((cosineBits & odd) | (sineBits & ~odd)) ^ negated;
+    std::memcpy(out, &valueBits, sizeof valueBits);
+}
+
+// Each of count samples' gain times the sine of its phase, four at a time: the arrays hold
+// whole fours, those past count being any finite values.
+TAVELORN_ALSO_FOR_AVX2
+void voiceValues(int count, const double* phases, const float* gains, float* values)
+{
+    for (int i = 0; i < count; i += sineLanes)
+    {
+        std::array<double, sineLanes> sine;
+        sines(phases + i, sine.data());
+        Double4 wide;
+        std::memcpy(&wide, sine.data(), sizeof wide);
+        store4(values + i, load4(gains + i) * __builtin_convertvector(wide, Float4));
+    }
+}
+
+// out[i] += values[i] for count samples, a zero value leaving its sample as it is (so a
+// negative zero stays one, as when nothing was added).
+void addNonZero(float* out, const float* values, int count)
+{
+    int i = 0;
+    for (; i + laneCount <= count; i += laneCount)
+    {
+        const Float4 v = load4(values + i);
+        const Float4 o = load4(out + i);
+        store4(out + i, v != 0.0f ? o + v : o);
+    }
+    for (; i < count; ++i)
+        if (values[i] != 0.0f)
+            out[i] += values[i];
 }
 } // namespace
 
@@ -72,7 +128,10 @@ void SubVoice::setGainUpMs(float ms)
 
 void SubVoice::setPhaseOffsetDegrees(float degrees)
 {
-    phaseOffset = static_cast<float>(degrees * degreesToRadians);
+    // A voice's phase never goes below 0 (the sines rely on it): a negative offset is the
+    // same angle one turn on.
+    const double radians = degrees * degreesToRadians;
+    phaseOffset = static_cast<float>(radians < 0.0 ? std::fmod(radians, twoPi) + twoPi : radians);
 }
 
 void SubVoice::noteOn(int sample)
@@ -106,21 +165,35 @@ void SubVoice::renderAdd(juce::AudioBuffer<float>& buffer, int n, const float* t
     if (isIdle(n, targets))
         return;
 
-    const int channels = buffer.getNumChannels();
-    float* const* out = buffer.getArrayOfWritePointers();
+    // Two passes over runs of the block: the recursions (glide, gain, phase) alone first, so
+    // that their short chains run back to back, then the sines, which depend on nothing but
+    // their own sample and so overlap freely.
+    std::array<double, renderRun> phases;
+    std::array<float, renderRun> gains;
+    for (int start = 0; start < n; start += renderRun)
+    {
+        const int count = std::min(renderRun, n - start);
+        advance(targets + start, count, start, phases.data(), gains.data());
+        addSines(buffer, start, count, phases.data(), gains.data());
+    }
+    // An onset beyond this block happens in the next one.
+    if (pendingOnset >= n)
+        pendingOnset -= n;
+}
+
+void SubVoice::advance(const float* targets, int count, int blockOffset, double* phases,
+                       float* gains)
+{
     const double phaseStep = twoPi / sampleRate;
-    // Local copies keep the recursions in registers (the buffer could alias the members as
-    // far as the compiler knows), and the first two channels' pointers stay at hand.
+    // Local copies keep the recursions in registers.
     double ph = phase;
     float freq = frequency;
     float g = gain;
     const float glide = glideCoef;
     const float toward = targetFrequency;
-    float* const left = channels > 0 ? out[0] : nullptr;
-    float* const right = channels > 1 ? out[1] : nullptr;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        if (i == pendingOnset)
+        if (blockOffset + i == pendingOnset)
         {
             ph = phaseOffset;
             freq = toward;
@@ -132,25 +205,31 @@ void SubVoice::renderAdd(juce::AudioBuffer<float>& buffer, int n, const float* t
         if (target <= 0.0f && g < k::sub::voiceGainOffFloor)
             g = 0.0f;
 
-        const float value = g * voiceSine(ph);
+        phases[i] = ph;
+        gains[i] = g;
         ph += phaseStep * freq;
         if (ph > twoPi)
             ph -= twoPi;
-        if (value == 0.0f)
-            continue;
-        if (left != nullptr)
-            left[i] += value;
-        if (right != nullptr)
-            right[i] += value;
-        for (int c = 2; c < channels; ++c)
-            out[c][i] += value;
     }
     phase = ph;
     frequency = freq;
     gain = g;
-    // An onset beyond this block happens in the next one.
-    if (pendingOnset >= n)
-        pendingOnset -= n;
+    // The sines run in fours: the last four's spare lanes get a phase and gain of 0.
+    static_assert(renderRun % sineLanes == 0);
+    for (int i = count; i % sineLanes != 0; ++i)
+    {
+        phases[i] = 0.0;
+        gains[i] = 0.0f;
+    }
+}
+
+void SubVoice::addSines(juce::AudioBuffer<float>& buffer, int start, int count,
+                        const double* phases, const float* gains)
+{
+    std::array<float, renderRun> values;
+    voiceValues(count, phases, gains, values.data());
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        addNonZero(buffer.getWritePointer(c, start), values.data(), count);
 }
 
 } // namespace tavelorn::dsp

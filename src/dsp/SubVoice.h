@@ -32,7 +32,15 @@ public:
     float currentFrequency() const { return frequency; }
 
 private:
+    // Samples rendered per pass; the scratch for one run lives on the stack.
+    static constexpr int renderRun = 64;
+
     bool isIdle(int n, const float* targets) const;
+    /** The recursions over count samples of targets: each sample's phase and gain. */
+    void advance(const float* targets, int count, int blockOffset, double* phases, float* gains);
+    /** Adds each sample's gain times the sine of its phase to every channel from start. */
+    static void addSines(juce::AudioBuffer<float>& buffer, int start, int count,
+                         const double* phases, const float* gains);
 
     double sampleRate = 48000.0;
     double phase = 0.0;
