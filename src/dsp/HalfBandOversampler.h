@@ -32,9 +32,23 @@ public:
     template <typename Shape>
     Float4 process(Float4 x, Shape&& shape)
     {
-        Float4 even = cascade<0, upDirect>(upStates, upAlphas, x);
-        Float4 odd = cascade<upDirect, upCount>(upStates, upAlphas, x);
+        Float4 even, odd;
+        up(x, even, odd);
         shape(even, odd);
+        return down(even, odd);
+    }
+
+    /** Audio thread: one sample of each lane up to two. A block may take all its samples up
+        first and bring them down after, as long as each path sees its samples in order. */
+    void up(Float4 x, Float4& even, Float4& odd)
+    {
+        even = cascade<0, upDirect>(upStates, upAlphas, x);
+        odd = cascade<upDirect, upCount>(upStates, upAlphas, x);
+    }
+
+    /** Audio thread: one pair of oversampled values of each lane down to one sample. */
+    Float4 down(Float4 even, Float4 odd)
+    {
         const Float4 direct = cascade<0, downDirect>(downStates, downAlphas, even);
         const Float4 y = (delayedDown + direct) * splat(0.5f);
         delayedDown = cascade<downDirect, downCount>(downStates, downAlphas, odd);

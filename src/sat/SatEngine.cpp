@@ -2,6 +2,7 @@
 
 #include "sat/SatConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -375,14 +376,32 @@ void SatEngine::run(juce::AudioBuffer<float>& buffer, int channelCount, int numS
     float* left = buffer.getWritePointer(0);
     // A mono buffer runs its one channel in both lanes and keeps the first.
     float* right = channelCount > 1 ? buffer.getWritePointer(1) : left;
-    const dsp::Float4 dc = dsp::splat(dcCoefficient);
     const float step = (target - mix) / static_cast<float>(std::max(1, numSamples));
-    float g = mix;
-    // Local copies keep the recursions in registers.
+    // Each run goes through the stages one after the other, every stage over all its samples
+    // before the next: a stage's recursion then waits only on itself, and the processor
+    // overlaps its samples' other work. Each sample sees the same arithmetic as in one pass.
+    std::array<dsp::Float4, passRun> even;
+    std::array<dsp::Float4, passRun> odd;
+    for (int start = 0; start < numSamples; start += passRun)
+    {
+        const int count = std::min(passRun, numSamples - start);
+        // The bands (in even) go up to twice the rate, are shaped there ...
+        split(left + start, right + start, count, even.data());
+        for (int i = 0; i < count; ++i)
+            oversampler.up(even[static_cast<size_t>(i)], even[static_cast<size_t>(i)],
+                           odd[static_cast<size_t>(i)]);
+        for (int i = 0; i < count; ++i)
+            shapeBand(even[static_cast<size_t>(i)], odd[static_cast<size_t>(i)]);
+        // ... and come down to be mixed in.
+        mixDown(left + start, right + start, count, even.data(), odd.data(), step);
+    }
+}
+
+void SatEngine::split(const float* left, const float* right, int count, dsp::Float4* bands)
+{
+    // A local copy keeps the recursions in registers.
     Crossover xo = crossover;
-    dsp::Float4 dcX = dcX1;
-    dsp::Float4 dcY = dcY1;
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const float xl = left[i];
         const float xr = right[i];
@@ -393,10 +412,21 @@ void SatEngine::run(juce::AudioBuffer<float>& buffer, int channelCount, int numS
         const dsp::Float4 upperIn =
             swapPairs(split) + dsp::Float4{0.0f, 0.0f, split[leftTwin], split[rightTwin]};
         const dsp::Float4 upper = xo.upper2.process(xo.upper1.process(upperIn));
-        const dsp::Float4 bands =
-            upper - dsp::Float4{0.0f, 0.0f, upper[leftLane], upper[rightLane]};
+        bands[i] = upper - dsp::Float4{0.0f, 0.0f, upper[leftLane], upper[rightLane]};
+    }
+    crossover = xo;
+}
 
-        const dsp::Float4 shaped = oversampler.process(bands, shapeBand);
+void SatEngine::mixDown(float* left, float* right, int count, const dsp::Float4* even,
+                        const dsp::Float4* odd, float step)
+{
+    const dsp::Float4 dc = dsp::splat(dcCoefficient);
+    float g = mix;
+    dsp::Float4 dcX = dcX1;
+    dsp::Float4 dcY = dcY1;
+    for (int i = 0; i < count; ++i)
+    {
+        const dsp::Float4 shaped = oversampler.down(even[i], odd[i]);
 
         // The DC blocker after the asymmetric curves, on the band's lanes.
         const dsp::Float4 blocked = (shaped - dcX) + dc * dcY;
@@ -404,12 +434,13 @@ void SatEngine::run(juce::AudioBuffer<float>& buffer, int channelCount, int numS
         dcY = blocked;
 
         g += step;
+        const float xl = left[i];
+        const float xr = right[i];
         const float wetL = shaped[leftTwin] + blocked[leftLane];
         const float wetR = shaped[rightTwin] + blocked[rightLane];
         right[i] = xr + g * (wetR - xr);
         left[i] = xl + g * (wetL - xl);
     }
-    crossover = xo;
     dcX1 = dcX;
     dcY1 = dcY;
     mix = g;

@@ -110,6 +110,16 @@ private:
     template <typename ShapeBand>
     void run(juce::AudioBuffer<float>& buffer, int channelCount, int numSamples, float target,
              ShapeBand&& shapeBand);
+    /** The crossover over count samples of both channels: each sample's band and, in the
+        twin lanes, the two clean bands together. */
+    void split(const float* left, const float* right, int count, dsp::Float4* bands);
+    /** The shaped values down to the rate, the band's DC removed, the clean bands added back
+        and the result mixed into the channels, the mix moving by step per sample. */
+    void mixDown(float* left, float* right, int count, const dsp::Float4* even,
+                 const dsp::Float4* odd, float step);
+
+    // Samples a block's stages take at a time; their scratch lives on the stack.
+    static constexpr int passRun = 64;
 
     double sampleRate = 48000.0;
     int channels = 2;
