@@ -2,6 +2,7 @@
 
 #include "dsp/TransposedBiquad.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -90,6 +91,16 @@ inline Float4 atMost(Float4 v, Float4 ceiling)
     return _mm_min_ps(ceiling, v);
 #else
     return ceiling < v ? ceiling : v;
+#endif
+}
+
+/** Lane by lane the correctly rounded square root, as std::sqrt on one float. */
+inline Float4 squareRoot(Float4 v)
+{
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
 #endif
 }
 

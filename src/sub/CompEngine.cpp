@@ -1,5 +1,6 @@
 #include "sub/CompEngine.h"
 
+#include "dsp/FloatLanes.h"
 #include "dsp/Smoothing.h"
 #include "sub/SubConstants.h"
 
@@ -84,40 +85,111 @@ float CompEngine::toDb(float x)
     return x > kc::minLevel ? 20.0f * std::log10(x) : kc::floorDb;
 }
 
-inline float CompEngine::gainFor(float x, Recursion& r, const BlockLaw& law) const
+void CompEngine::detect(const std::array<float*, kc::maxChannels>& data, int channels, int start,
+                        Run& run, Recursion& r) const
 {
-    r.lowpass += hpCoef * (x - r.lowpass);
-    const float d = x - r.lowpass; // above 120 Hz, first order
-    const float d2 = d * d;
-    r.meanSquare += rmsCoef * (d2 - r.meanSquare);
-    const float rms = std::sqrt(std::max(0.0f, r.meanSquare));
-    const bool open = rms > gateLevel;
-
-    // Silence neither drags the references down nor disturbs the match.
-    if (open)
+    // Local copies keep the recursions and coefficients in registers (the run's arrays
+    // could alias them as far as the compiler knows).
+    const float hp = hpCoef;
+    const float rmsSmoothing = rmsCoef;
+    float lowpass = r.lowpass;
+    float meanSquare = r.meanSquare;
+    const float channelScale = 1.0f / static_cast<float>(channels);
+    for (int i = 0; i < run.count; ++i)
     {
-        r.fill = r.fill <= 0.0f
-                     ? rms
-                     : r.fill + (rms > r.fill ? fillRiseCoef : fillFallCoef) * (rms - r.fill);
-        r.level = r.level <= 0.0f ? rms : r.level + levelCoef * (rms - r.level);
+        float x = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            x += data[static_cast<size_t>(c)][start + i];
+        x *= channelScale;
+        lowpass += hp * (x - lowpass);
+        const float d = x - lowpass; // above 120 Hz, first order
+        const float d2 = d * d;
+        meanSquare += rmsSmoothing * (d2 - meanSquare);
+        run.d[static_cast<size_t>(i)] = d;
+        run.rms[static_cast<size_t>(i)] = std::max(0.0f, meanSquare);
     }
-    const float ref = law.levelling ? r.level : r.fill;
-    float target = 0.0f;
-    if (open && ref > kc::minLevel && rms > kc::minLevel)
-        target = targetGain(ref / rms, law.levelling) - 1.0f;
+    r.lowpass = lowpass;
+    r.meanSquare = meanSquare;
+    // The square roots need no recursion: four at a time.
+    for (int i = 0; i < run.count; i += dsp::laneCount)
+        dsp::store4(run.rms.data() + i, dsp::squareRoot(dsp::load4(run.rms.data() + i)));
+}
 
-    r.delta += deltaCoef * (target - r.delta);
-    float gain = std::max(law.minGain, 1.0f + law.amount * r.delta);
-
-    if (open)
+void CompEngine::correct(Run& run, Recursion& carried, const BlockLaw& law) const
+{
+    // Local copies keep the recursions and coefficients in registers (the run's arrays
+    // could alias them as far as the compiler knows).
+    Recursion r = carried;
+    const float rise = fillRiseCoef;
+    const float fall = fillFallCoef;
+    const float levelSmoothing = levelCoef;
+    const float deltaSmoothing = deltaCoef;
+    const float matchSmoothing = matchCoef;
+    for (size_t i = 0; i < static_cast<size_t>(run.count); ++i)
     {
-        const float dg = d * gain;
-        r.inMs += matchCoef * (d2 - r.inMs);
-        r.outMs += matchCoef * (dg * dg - r.outMs);
+        const float rms = run.rms[i];
+        const bool open = rms > gateLevel;
+        // Silence neither drags the references down nor disturbs the match.
+        if (open)
+        {
+            r.fill = r.fill <= 0.0f ? rms : r.fill + (rms > r.fill ? rise : fall) * (rms - r.fill);
+            r.level = r.level <= 0.0f ? rms : r.level + levelSmoothing * (rms - r.level);
+        }
+        const float ref = law.levelling ? r.level : r.fill;
+        float target = 0.0f;
+        if (open && ref > kc::minLevel && rms > kc::minLevel)
+            target = targetGain(ref / rms, law.levelling) - 1.0f;
+
+        r.delta += deltaSmoothing * (target - r.delta);
+        const float gain = std::max(law.minGain, 1.0f + law.amount * r.delta);
+        if (open)
+        {
+            const float d = run.d[i];
+            const float dg = d * gain;
+            r.inMs += matchSmoothing * (d * d - r.inMs);
+            r.outMs += matchSmoothing * (dg * dg - r.outMs);
+        }
+        run.gain[i] = gain;
+        run.inMs[i] = r.inMs;
+        run.outMs[i] = r.outMs;
     }
-    if (r.inMs > kc::minMeanSquare && r.outMs > kc::minMeanSquare)
-        gain *= std::clamp(std::sqrt(r.inMs / r.outMs), 1.0f / maxMatchGain, maxMatchGain);
-    return gain;
+    carried = r;
+}
+
+void CompEngine::match(Run& run)
+{
+    // The loudness match of each sample, from its own mean squares: no recursion, four at a
+    // time.
+    const dsp::Float4 floor = dsp::splat(kc::minMeanSquare);
+    const dsp::Float4 lowest = dsp::splat(1.0f / maxMatchGain);
+    const dsp::Float4 highest = dsp::splat(maxMatchGain);
+    for (int i = 0; i < run.count; i += dsp::laneCount)
+    {
+        const dsp::Float4 in = dsp::load4(run.inMs.data() + i);
+        const dsp::Float4 out = dsp::load4(run.outMs.data() + i);
+        const dsp::Float4 gain = dsp::load4(run.gain.data() + i);
+        const dsp::Float4 factor =
+            dsp::atMost(dsp::atLeast(dsp::squareRoot(in / out), lowest), highest);
+        dsp::store4(run.gain.data() + i, (in > floor) & (out > floor) ? gain * factor : gain);
+    }
+}
+
+bool CompEngine::apply(const Run& run, const std::array<float*, kc::maxChannels>& data,
+                       int channels, int start)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        float* const out = data[static_cast<size_t>(c)] + start;
+        for (int i = 0; i < run.count; ++i)
+            out[i] *= run.gain[static_cast<size_t>(i)];
+    }
+    bool acting = false;
+    for (int i = 0; i < run.count; ++i)
+    {
+        const float gain = run.gain[static_cast<size_t>(i)];
+        acting = acting || gain > kc::idleGainHigh || gain < kc::idleGainLow;
+    }
+    return acting;
 }
 
 void CompEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const Params& params)
@@ -137,26 +209,27 @@ void CompEngine::process(juce::AudioBuffer<float>& buffer, int numSamples, const
     std::array<float*, kc::maxChannels> data{};
     for (int c = 0; c < channels; ++c)
         data[static_cast<size_t>(c)] = buffer.getWritePointer(c);
-    const float channelScale = 1.0f / static_cast<float>(channels);
 
     BlockLaw law;
     law.amount = std::max(0.0f, params.amount * 0.01f);
     law.levelling = params.mode == levelMode;
     law.minGain = law.levelling ? maxPressGain : 1.0f;
 
-    Recursion r = state; // a local copy keeps the per-sample recursion in registers
+    // Runs of the block go through the detector, the correction, the match and the gain one
+    // after another: each recursion then waits only on itself, and the square roots and
+    // divisions around them overlap. Each sample sees the same arithmetic as in one pass.
+    Recursion r = state; // a local copy keeps the recursions in registers
+    Run run;
     float lastGain = 1.0f;
     bool acting = false;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += passRun)
     {
-        float x = 0.0f;
-        for (int c = 0; c < channels; ++c)
-            x += data[static_cast<size_t>(c)][i];
-        const float gain = gainFor(x * channelScale, r, law);
-        for (int c = 0; c < channels; ++c)
-            data[static_cast<size_t>(c)][i] *= gain;
-        lastGain = gain;
-        acting = acting || gain > kc::idleGainHigh || gain < kc::idleGainLow;
+        run.count = std::min(passRun, n - start);
+        detect(data, channels, start, run, r);
+        correct(run, r, law);
+        match(run);
+        acting = apply(run, data, channels, start) || acting;
+        lastGain = run.gain[static_cast<size_t>(run.count - 1)];
     }
     state = r;
     publish(lastGain, acting, law.levelling);

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 namespace tavelorn::sub
@@ -84,8 +85,31 @@ private:
         float minGain = 1.0f;
     };
 
-    /** One sample of the mono detector signal in, the gain for that sample out. */
-    float gainFor(float x, Recursion& r, const BlockLaw& law) const;
+    // Samples a block's stages take at a time; their scratch lives on the stack.
+    static constexpr int passRun = 64;
+    /** One run's values from stage to stage (the arrays hold whole fours). */
+    struct Run
+    {
+        int count = 0;
+        std::array<float, passRun> d{};   // the detector signal above 120 Hz
+        std::array<float, passRun> rms{}; // its short-term level
+        std::array<float, passRun> gain{};
+        std::array<float, passRun> inMs{}; // the loudness match's mean squares
+        std::array<float, passRun> outMs{};
+    };
+    /** The detector over a run from sample start of the channels' mean: each sample's signal
+        above 120 Hz and its level. */
+    void detect(const std::array<float*, k::comp::maxChannels>& data, int channels, int start,
+                Run& run, Recursion& r) const;
+    /** The references, the correction and the loudness match's mean squares over a run:
+        each sample's gain before the match. */
+    void correct(Run& run, Recursion& r, const BlockLaw& law) const;
+    /** Each sample's gain times its loudness match. */
+    static void match(Run& run);
+    /** The run's gains applied to the channels from sample start; whether any is away from
+        unity. */
+    static bool apply(const Run& run, const std::array<float*, k::comp::maxChannels>& data,
+                      int channels, int start);
     void publish(float lastGain, bool acting, bool levelling);
     void clearState();
     bool stateIsFinite() const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -329,6 +330,35 @@ TEST(Comp, LevelMatchingKeepsTheLongTermLevelOfARealBassLine)
         const double shortTerm =
             worstMeanSquareDeviationDb(heard, aboveDetectorCorner(y, fileRate), fileRate, 0.05);
         EXPECT_GT(shortTerm, 3.0);
+    }
+}
+
+TEST(Comp, TheBlockSizeChangesNoSample)
+{
+    // Every recursion runs per sample and nothing in either mode is set per block, so the
+    // host's block size must not show in the output: blocks shorter and longer than the
+    // engine's own runs of samples, and odd ones, give the same bits.
+    const auto file = fixturesDirectory().getChildFile("bass/dev02_finger_riff_noise.wav");
+    const auto recording = readMonoWav(file);
+    if (!recording.hasData())
+        FAIL() << "fixture missing: " << file.getFullPathName();
+    const float* mono = recording.samples.getReadPointer(0);
+    const std::vector<float> samples(mono, mono + recording.samples.getNumSamples());
+    for (const int mode : {fill, level})
+    {
+        CompEngine reference;
+        reference.prepare(recording.sampleRate, 2);
+        const auto expected = run(reference, samples, on(mode, 150.0f), 64);
+        for (const int blockSize : {1, 7, 63, 65, 130, 512, 1000})
+        {
+            CompEngine comp;
+            comp.prepare(recording.sampleRate, 2);
+            const auto y = run(comp, samples, on(mode, 150.0f), blockSize);
+            const auto firstDifference = std::mismatch(y.begin(), y.end(), expected.begin());
+            EXPECT_EQ(firstDifference.first, y.end())
+                << "mode " << mode << ", blocks of " << blockSize << ": sample "
+                << (firstDifference.first - y.begin()) << " differs";
+        }
     }
 }
 
