@@ -154,11 +154,11 @@ inline dsp::Float4 WideEngine::Voices::nextDelays()
     return delay;
 }
 
-inline float WideEngine::RingView::delayedVoices(float highpassedMid, Voices& v)
+inline float WideEngine::RingView::delayedVoices(float highpassedMid, dsp::Float4 delays)
 {
     data[writeIndex] = highpassedMid;
     data[writeIndex + length] = highpassedMid;
-    const dsp::Float4 delayed = readDelayed(v.nextDelays());
+    const dsp::Float4 delayed = readDelayed(delays);
     float sum = 0.0f;
     for (int j = 0; j < voiceCount; ++j)
         sum += delayed[j];
@@ -188,39 +188,63 @@ void WideEngine::process(juce::AudioBuffer<float>& buffer, int numSamples,
 
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
-    double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
+    Correlation sums;
     // Local copies keep the ring's place in registers.
     RingView line{ring.data(), ringLength, writeIndex};
     float wet = wetGain;
+    // Each run of samples goes through the stages one after the other: the voices' delays,
+    // the ring, then the mix. A stage's recursion then waits only on itself, and the
+    // processor overlaps its samples' other work. Each sample sees the same arithmetic as in
+    // one pass.
+    std::array<dsp::Float4, passRun> delays;
+    std::array<float, passRun> voiceSums;
     const int pieceLength = static_cast<int>(highpassed.size());
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const int n = std::min(pieceLength, numSamples - start);
-        float* pieceLeft = left + start;
-        float* pieceRight = right + start;
-        highpassMid(pieceLeft, pieceRight, n);
-        const float* highpassedMid = highpassed.data();
-        for (int i = 0; i < n; ++i)
+        highpassMid(left + start, right + start, n);
+        for (int run = 0; run < n; run += passRun)
         {
-            const float mid = 0.5f * (pieceLeft[i] + pieceRight[i]);
-            const float side = 0.5f * (pieceLeft[i] - pieceRight[i]);
-            const float sum = line.delayedVoices(highpassedMid[i], voices);
-
-            wet += k * (amount - wet);
-            const float wideSide = side + wet * (sum / static_cast<float>(voiceCount));
-            const float outL = mid + wideSide;
-            const float outR = mid - wideSide;
-            pieceLeft[i] = outL;
-            pieceRight[i] = outR;
-            sumLR += static_cast<double>(outL) * outR;
-            sumLL += static_cast<double>(outL) * outL;
-            sumRR += static_cast<double>(outR) * outR;
+            const int count = std::min(passRun, n - run);
+            for (int i = 0; i < count; ++i)
+                delays[static_cast<size_t>(i)] = voices.nextDelays();
+            const float* highpassedMid = highpassed.data() + run;
+            for (int i = 0; i < count; ++i)
+                voiceSums[static_cast<size_t>(i)] =
+                    line.delayedVoices(highpassedMid[i], delays[static_cast<size_t>(i)]);
+            wet = mix(left + start + run, right + start + run, count, voiceSums.data(), wet, k,
+                      amount, sums);
         }
     }
     writeIndex = line.writeIndex;
     wetGain = wet;
     advancePhases(modulation.rateHz / static_cast<float>(sampleRate), numSamples);
-    publish(sumLR, sumLL, sumRR, corner);
+    publish(sums, corner);
+}
+
+float WideEngine::mix(float* left, float* right, int count, const float* voiceSums, float wet,
+                      float k, float amount, Correlation& sums)
+{
+    // Once the wet gain has settled, a step leaves it where it is: no recursion to wait on.
+    const bool settled = wet + k * (amount - wet) == wet;
+    double sumLR = sums.lr, sumLL = sums.ll, sumRR = sums.rr;
+    for (int i = 0; i < count; ++i)
+    {
+        const float mid = 0.5f * (left[i] + right[i]);
+        const float side = 0.5f * (left[i] - right[i]);
+        if (!settled)
+            wet += k * (amount - wet);
+        const float wideSide = side + wet * (voiceSums[i] / static_cast<float>(voiceCount));
+        const float outL = mid + wideSide;
+        const float outR = mid - wideSide;
+        left[i] = outL;
+        right[i] = outR;
+        sumLR += static_cast<double>(outL) * outR;
+        sumLL += static_cast<double>(outL) * outL;
+        sumRR += static_cast<double>(outR) * outR;
+    }
+    sums = {sumLR, sumLL, sumRR};
+    return wet;
 }
 
 void WideEngine::advancePhases(float turnsPerSample, int numSamples)
@@ -232,11 +256,11 @@ void WideEngine::advancePhases(float turnsPerSample, int numSamples)
     }
 }
 
-void WideEngine::publish(double sumLR, double sumLL, double sumRR, float corner)
+void WideEngine::publish(const Correlation& sums, float corner)
 {
-    const double energy = std::sqrt(sumLL * sumRR);
+    const double energy = std::sqrt(sums.ll * sums.rr);
     active.store(true, std::memory_order_relaxed);
-    correlation.store(energy > kw::correlationFloor ? static_cast<float>(sumLR / energy) : 1.0f,
+    correlation.store(energy > kw::correlationFloor ? static_cast<float>(sums.lr / energy) : 1.0f,
                       std::memory_order_relaxed);
     highpassHz.store(corner, std::memory_order_relaxed);
 }

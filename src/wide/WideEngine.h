@@ -108,16 +108,31 @@ private:
         /** The values delays (1 ... length - 2 each) before the newest, each linearly
             interpolated between its two neighbours, the voices' lanes only. */
         dsp::Float4 readDelayed(dsp::Float4 delays) const;
-        /** Writes the high-passed mid into the ring and returns the voices' delayed sum;
-            the LFOs turn one sample on. */
-        float delayedVoices(float highpassedMid, Voices& voices);
+        /** Writes the high-passed mid into the ring and returns the sum of the voices read
+            at delays (one per lane). */
+        float delayedVoices(float highpassedMid, dsp::Float4 delays);
     };
 
     Voices voicesForBlock(const Modulation& modulation) const;
     /** The mid of n samples through the high-pass into the highpassed buffer. */
     void highpassMid(const float* left, const float* right, int n);
     void advancePhases(float turnsPerSample, int numSamples);
-    void publish(double sumLR, double sumLL, double sumRR, float corner);
+    /** The output's sums of products, for its left-right correlation. */
+    struct Correlation
+    {
+        double lr = 0.0;
+        double ll = 0.0;
+        double rr = 0.0;
+    };
+    /** Widens count samples: the voices' sums (voiceSums) added to the side at the wet gain,
+        which moves from wet towards amount by k per sample; returns the wet gain reached
+        and adds the output to sums. */
+    static float mix(float* left, float* right, int count, const float* voiceSums, float wet,
+                     float k, float amount, Correlation& sums);
+    void publish(const Correlation& sums, float corner);
+
+    // Samples a block's stages take at a time; their scratch lives on the stack.
+    static constexpr int passRun = 64;
 
     double sampleRate = 48000.0;
     // The three voices delay the same signal: one ring, read at three delays; twice its
