@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -154,11 +155,15 @@ double centsBetween(double hz, double referenceHz)
 // the note.
 // The same measure over a single frame's own stretch of audio shows where a note that sounds
 // true as a whole rings sharp in its attack (dev06's slaps start up to 80 cents high and
-// settle within about 50 ms): the column GPEfrm leaves out the gross errors that read what
-// the frame itself sounds, and NOTEfrm counts a held note right that holds the note the
-// frame itself sounds (frames wholly inside their note). They are shown, not asserted: the
-// targets count those frames. (NOTEfrm barely moves: the held notes that are wrong lag a
-// note change, they do not follow a sharp attack.)
+// settle within about 50 ms). Below 50 Hz a frame holds too few periods for a spectrum to
+// tell 50 cents apart, so there the frame's own pitch is its count of whole cycles of the
+// note's fundamental: the zero crossings of the note's audio low-passed half-way to its
+// second harmonic, without phase shift (the slap 2 samples of the lowest notes start 2.3
+// semitones sharp and glide onto the note over about 120 ms). The column GPEfrm leaves out
+// the gross errors that read what the frame itself sounds, and NOTEfrm counts a held note right
+// that holds the note the frame itself sounds (frames wholly inside their note). They are shown,
+// not asserted: the targets count those frames. (NOTEfrm barely moves: the held notes that are
+// wrong lag a note change, they do not follow a sharp attack.)
 class SoundingPitch
 {
 public:
@@ -174,6 +179,19 @@ public:
     {
         return over(note.onsetSeconds + skipSeconds,
                     std::min(note.offsetSeconds, note.onsetSeconds + maxSeconds), note.f0Hz);
+    }
+
+    // What a frame's own stretch of a note sounds (see above).
+    double inFrame(const TruthRegion& note, double referenceHz, double firstSeconds,
+                   double lastSeconds)
+    {
+        if (referenceHz < cycleCountBelowHz)
+        {
+            const double hz = cyclesOver(note, referenceHz, firstSeconds, lastSeconds);
+            if (hz > 0.0)
+                return hz;
+        }
+        return over(firstSeconds, lastSeconds, referenceHz);
     }
 
     // The sounding fundamental near a reference pitch in a stretch of the recording.
@@ -197,6 +215,57 @@ public:
     }
 
 private:
+    // The whole cycles of the note's fundamental inside a stretch, as a frequency; 0 when
+    // fewer than two of its rising zero crossings lie there.
+    double cyclesOver(const TruthRegion& note, double referenceHz, double firstSeconds,
+                      double lastSeconds)
+    {
+        if (crossingsOnset != note.onsetSeconds)
+        {
+            crossingsOnset = note.onsetSeconds;
+            risingCrossings(note, 1.5 * referenceHz);
+        }
+        const auto first = std::lower_bound(crossings.begin(), crossings.end(), firstSeconds);
+        const auto last = std::upper_bound(first, crossings.end(), lastSeconds);
+        const auto count = last - first;
+        if (count < 2)
+            return 0.0;
+        return static_cast<double>(count - 1) / (*(last - 1) - *first);
+    }
+
+    // The times of the note's rising zero crossings once its audio is low-passed at
+    // cutoffHz (an 8 Hz wide linear slope in the spectrum, which shifts no phase).
+    void risingCrossings(const TruthRegion& note, double cutoffHz)
+    {
+        crossings.clear();
+        const int first = std::max(0, static_cast<int>(note.onsetSeconds * rate));
+        const int count = std::min({samples.getNumSamples() - first,
+                                    static_cast<int>(note.seconds() * rate), fftSize / 2});
+        if (count < 2)
+            return;
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        std::copy_n(samples.getReadPointer(0) + first, count, buffer.begin());
+        fft.performRealOnlyForwardTransform(buffer.data(), true);
+        for (int bin = 0; bin <= fftSize / 2; ++bin)
+        {
+            const double hz = bin * rate / fftSize;
+            const auto gain = static_cast<float>(
+                std::clamp((cutoffHz + 0.5 * cutoffSlopeHz - hz) / cutoffSlopeHz, 0.0, 1.0));
+            buffer[static_cast<size_t>(2 * bin)] *= gain;
+            buffer[static_cast<size_t>(2 * bin + 1)] *= gain;
+        }
+        fft.performRealOnlyInverseTransform(buffer.data());
+        for (int i = 0; i + 1 < count; ++i)
+        {
+            const float a = buffer[static_cast<size_t>(i)];
+            const float b = buffer[static_cast<size_t>(i + 1)];
+            if (a <= 0.0f && b > 0.0f)
+                crossings.push_back(note.onsetSeconds + (i + a / (a - b)) / rate);
+        }
+    }
+
+    static constexpr double cycleCountBelowHz = 50.0;
+    static constexpr double cutoffSlopeHz = 8.0;
     static constexpr int fftOrder = 18;
     static constexpr int fftSize = 1 << fftOrder;
     static constexpr int harmonics = 6;
@@ -245,6 +314,9 @@ private:
     const double rate;
     juce::dsp::FFT fft{fftOrder};
     std::vector<float> buffer = std::vector<float>(2 * fftSize);
+    // The rising crossings of the note that starts at crossingsOnset.
+    double crossingsOnset = -1.0;
+    std::vector<double> crossings;
 };
 
 // Each note region's reference pitch: its nominal f0, unless the recording sounds more than
@@ -291,7 +363,7 @@ Score score(const std::vector<TruthRegion>& regions, const std::vector<NoteRefer
             frame.lastSeconds <= region->offsetSeconds)
         {
             const double inFrame =
-                sounding.over(frame.firstSeconds, frame.lastSeconds, reference.hz);
+                sounding.inFrame(*region, reference.hz, frame.firstSeconds, frame.lastSeconds);
             s.heldSoundingInFrame +=
                 e.note == static_cast<int>(std::lround(69.0 + 12.0 * std::log2(inFrame / 440.0)))
                     ? 1
@@ -309,7 +381,8 @@ Score score(const std::vector<TruthRegion>& regions, const std::vector<NoteRefer
             continue;
         ++s.grossErrors;
         s.grossFromE1 += fromE1 ? 1 : 0;
-        const double inFrame = sounding.over(frame.firstSeconds, frame.lastSeconds, reference.hz);
+        const double inFrame =
+            sounding.inFrame(*region, reference.hz, frame.firstSeconds, frame.lastSeconds);
         if (std::abs(centsBetween(e.frequencyHz, inFrame)) <= grossErrorCents)
             ++s.grossSoundingInFrame;
         const double octaves = std::round(cents / 1200.0);
