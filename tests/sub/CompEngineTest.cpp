@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -298,6 +299,23 @@ double worstMeanSquareDeviationDb(const std::vector<float>& x, const std::vector
     return worst;
 }
 
+// A bass fixture's first channel and its rate; no samples when the file is missing.
+struct BassLine
+{
+    std::vector<float> samples;
+    double rate = 0.0;
+};
+
+BassLine readBassLine(const std::string& name)
+{
+    const auto recording = readMonoWav(fixturesDirectory().getChildFile("bass/" + name));
+    if (!recording.hasData())
+        return {};
+    const float* mono = recording.samples.getReadPointer(0);
+    return {std::vector<float>(mono, mono + recording.samples.getNumSamples()),
+            recording.sampleRate};
+}
+
 // On a real bass line the slow loop keeps the loudness: the 4 s mean square of the output,
 // in the band the detector hears, follows the input's. "Fill" at 100 % holds it within 1 dB.
 // Larger corrections hold it less tightly: the matching's mean squares rise within tens of
@@ -305,13 +323,8 @@ double worstMeanSquareDeviationDb(const std::vector<float>& x, const std::vector
 // follows; "Level" ends up to 3 dB louder over 4 s (3.5 dB at 150 %).
 TEST(Comp, LevelMatchingKeepsTheLongTermLevelOfARealBassLine)
 {
-    const auto file = fixturesDirectory().getChildFile("bass/dev01_acoustic_walk.wav");
-    const auto recording = readMonoWav(file);
-    if (!recording.hasData())
-        FAIL() << "fixture missing: " << file.getFullPathName();
-    const float* mono = recording.samples.getReadPointer(0);
-    const std::vector<float> samples(mono, mono + recording.samples.getNumSamples());
-    const double fileRate = recording.sampleRate;
+    const auto [samples, fileRate] = readBassLine("dev01_acoustic_walk.wav");
+    ASSERT_FALSE(samples.empty()) << "fixture missing: dev01_acoustic_walk.wav";
     const auto heard = aboveDetectorCorner(samples, fileRate);
 
     const std::pair<CompEngine::Params, double> cases[] = {
@@ -338,21 +351,17 @@ TEST(Comp, TheBlockSizeChangesNoSample)
     // Every recursion runs per sample and nothing in either mode is set per block, so the
     // host's block size must not show in the output: blocks shorter and longer than the
     // engine's own runs of samples, and odd ones, give the same bits.
-    const auto file = fixturesDirectory().getChildFile("bass/dev02_finger_riff_noise.wav");
-    const auto recording = readMonoWav(file);
-    if (!recording.hasData())
-        FAIL() << "fixture missing: " << file.getFullPathName();
-    const float* mono = recording.samples.getReadPointer(0);
-    const std::vector<float> samples(mono, mono + recording.samples.getNumSamples());
+    const auto [samples, fileRate] = readBassLine("dev02_finger_riff_noise.wav");
+    ASSERT_FALSE(samples.empty()) << "fixture missing: dev02_finger_riff_noise.wav";
     for (const int mode : {fill, level})
     {
         CompEngine reference;
-        reference.prepare(recording.sampleRate, 2);
+        reference.prepare(fileRate, 2);
         const auto expected = run(reference, samples, on(mode, 150.0f), 64);
         for (const int blockSize : {1, 7, 63, 65, 130, 512, 1000})
         {
             CompEngine comp;
-            comp.prepare(recording.sampleRate, 2);
+            comp.prepare(fileRate, 2);
             const auto y = run(comp, samples, on(mode, 150.0f), blockSize);
             const auto firstDifference = std::mismatch(y.begin(), y.end(), expected.begin());
             EXPECT_EQ(firstDifference.first, y.end())
