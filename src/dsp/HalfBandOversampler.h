@@ -9,8 +9,9 @@ namespace tavelorn::dsp
 {
 /** Two-times oversampling with the framework's polyphase IIR half-band filters (the designs
     its 2x oversampler uses when not at maximum quality), run sample by sample: each input
-    sample goes up to two, through a shaping function, and straight back down, with no
-    oversampled buffer in between. Same arithmetic as the framework's stage, step for step,
+    sample goes up to two values, which the caller shapes, and the two come back down to
+    one. A caller may take a run of samples up before bringing them down, as long as each
+    path sees its samples in order. Same arithmetic as the framework's stage, step for step,
     including its clearing of tiny filter states at the end of every block, so the output is
     the same to the bit. It runs four independent lanes at once (the saturator's band and
     its clean twin, both channels), each lane its own filter state. */
@@ -26,20 +27,7 @@ public:
     /** Clears every filter state. */
     void reset();
 
-    /** Audio thread: one sample of each lane up to two, the even and the odd through shape
-        (which takes both, Float4& even and Float4& odd, and shapes them in place lane by
-        lane), and down again. */
-    template <typename Shape>
-    Float4 process(Float4 x, Shape&& shape)
-    {
-        Float4 even, odd;
-        up(x, even, odd);
-        shape(even, odd);
-        return down(even, odd);
-    }
-
-    /** Audio thread: one sample of each lane up to two. A block may take all its samples up
-        first and bring them down after, as long as each path sees its samples in order. */
+    /** Audio thread: one sample of each lane up to two. */
     void up(Float4 x, Float4& even, Float4& odd)
     {
         even = cascade<0, upDirect>(upStates, upAlphas, x);

@@ -1,9 +1,8 @@
 #include "dsp/SubVoice.h"
 
 #include "dsp/DspConstants.h"
-#include "dsp/Smoothing.h"
-
 #include "dsp/FloatLanes.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +49,6 @@ constexpr double wholeNumberBits = 0x1p52;
 // which passes a 32-byte value differently.
 [[gnu::always_inline]] inline void sines(const double* phases, double* out)
 {
-    using Int4 = std::int32_t __attribute__((vector_size(16)));
     Double4 phase;
     std::memcpy(&phase, phases, sizeof phase);
     const Int4 quadrant = __builtin_convertvector(phase * twoOverPi + 0.5, Int4);
