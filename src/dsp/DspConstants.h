@@ -17,6 +17,14 @@ inline constexpr float minSmoothingMs = 0.1f;
 inline constexpr float minBlockSmoothingMs = 1.0f;
 } // namespace sub
 
+namespace dsp
+{
+// Samples an engine takes through one stage before the next (its recursions each on their
+// own, so that the processor overlaps the rest): long enough that a stage's start costs
+// little, short enough that a run's scratch (about 2 KB at most) lives on the stack.
+inline constexpr int stageRunSamples = 64;
+} // namespace dsp
+
 namespace processor
 {
 // Input samples beyond this (+60 dBFS) are clamped before the chain: far above any real

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DspConstants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace tavelorn::dsp
@@ -32,8 +34,7 @@ public:
     float currentFrequency() const { return frequency; }
 
 private:
-    // Samples rendered per pass; the scratch for one run lives on the stack.
-    static constexpr int renderRun = 64;
+    static constexpr int renderRun = k::dsp::stageRunSamples;
 
     bool isIdle(int n, const float* targets) const;
     /** The recursions over count samples of targets: each sample's phase and gain. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspConstants.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/TransposedBiquad.h"
 
@@ -118,8 +119,7 @@ private:
     void mixDown(float* left, float* right, int count, const dsp::Float4* even,
                  const dsp::Float4* odd, float step);
 
-    // Samples a block's stages take at a time; their scratch lives on the stack.
-    static constexpr int passRun = 64;
+    static constexpr int passRun = k::dsp::stageRunSamples;
 
     double sampleRate = 48000.0;
     int channels = 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspConstants.h"
 #include "sub/SubConstants.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -85,8 +86,7 @@ private:
         float minGain = 1.0f;
     };
 
-    // Samples a block's stages take at a time; their scratch lives on the stack.
-    static constexpr int passRun = 64;
+    static constexpr int passRun = k::dsp::stageRunSamples;
     /** One run's values from stage to stage (the arrays hold whole fours). */
     struct Run
     {

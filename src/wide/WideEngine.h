@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/CascadeLanes.h"
+#include "dsp/DspConstants.h"
 #include "dsp/PlaybackProfile.h"
 #include "dsp/TransposedBiquad.h"
 
@@ -131,8 +132,7 @@ private:
                      float k, float amount, Correlation& sums);
     void publish(const Correlation& sums, float corner);
 
-    // Samples a block's stages take at a time; their scratch lives on the stack.
-    static constexpr int passRun = 64;
+    static constexpr int passRun = k::dsp::stageRunSamples;
 
     double sampleRate = 48000.0;
     // The three voices delay the same signal: one ring, read at three delays; twice its
